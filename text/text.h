@@ -9,10 +9,11 @@
 //   TextArray  A count and that many texts, numbered from 1.
 //
 // Positions and lengths count bytes. Positions are 1-based; a search that finds
-// nothing returns -1 (kNotFound). No operation throws, reports an error or
-// changes its arguments: positions and counts out of range (INT_MIN, INT_MAX,
-// 0, negative, past the end) are clamped as documented per function. Texts are
-// assumed shorter than 2 GiB, so that every position fits an int.
+// nothing returns -1 (kNotFound). No operation reports an error or changes its
+// arguments, and none throws except std::bad_alloc when memory runs out (as
+// blank_text(INT_MAX) may): positions and counts out of range (INT_MIN,
+// INT_MAX, 0, negative, past the end) are clamped as documented per function.
+// Texts are assumed shorter than 2 GiB, so that every position fits an int.
 //
 // Characters. A byte >= 0x80 together with the byte after it is one two-byte
 // character; every other byte is a one-byte character. A byte >= 0x80 that is
@@ -48,9 +49,12 @@ class TextArray {
   TextArray() = default;
   explicit TextArray(std::vector<Text> items) : items_(std::move(items)) {}
 
+  // Number of elements; 0 for the empty array.
   int count() const { return static_cast<int>(items_.size()); }
-  // The i-th element, 1-based. Out of 1..count() gives the empty text.
+  // The i-th element, 1-based. Out of 1..count() (0, negative, INT_MAX) gives
+  // the empty text.
   const Text& item(int i) const;
+  // All elements; here element i stands at index i - 1.
   const std::vector<Text>& items() const { return items_; }
 
  private:
@@ -77,13 +81,18 @@ class TextArray {
 int find_text(std::string_view t, std::string_view sub, int start = 1, bool ignore_case = false);
 
 // find_text_reverse: CHARACTER-AWARE backward search.
-// Returns the position of the last occurrence of `sub`; kNotFound when none.
+// Returns the 1-based position of the last occurrence of `sub`; kNotFound when
+// there is none.
 //   start omitted (nullopt): the whole text is searched.
 //   start given: only occurrences lying wholly within the first (start - 1)
-//   bytes count; start <= 1 gives -1; start beyond the end searches the whole
-//   text. Characters are counted from position 1 whatever start is, so a match
-//   is never found at the second byte of a character.
-//   Empty sub: 1 when the searched part is not empty, otherwise -1.
+//   bytes count, i.e. ending before position start; start <= 1 (0, negative,
+//   INT_MIN) gives -1; start > length (length + 1 up to INT_MAX) searches the
+//   whole text. Characters are counted from position 1 whatever start is, so a
+//   match is never found at the second byte of a character; occurrences may
+//   overlap (the last one wins: "aaa", "aa" gives 2).
+//   ignore_case as for find_text.
+//   Empty sub: 1 when the searched part is not empty (also for a start beyond
+//   the end), otherwise -1. Empty t: -1.
 //   Linear in the length of t. Example: find_text_reverse("a/b/c", "/") == 4,
 //   with start 4: 2, with start 1: -1.
 int find_text_reverse(std::string_view t, std::string_view sub, std::optional<int> start = std::nullopt,
@@ -112,25 +121,31 @@ Text replace_range(std::string_view t, int start, int n, std::string_view new_te
 // `new_text`, left to right, never overlapping, never searching inserted text.
 //   start < 1 means 1; bytes before start are copied unchanged; start beyond
 //   the end, empty t or empty old_text, or count == 0: t unchanged.
-//   count: the number of replacements to make; negative means no limit.
+//   count: the number of replacements to make; negative (INT_MIN too) means
+//   no limit, count > number of occurrences replaces them all.
 //   case_sensitive: true compares bytes exactly, false folds ASCII letters.
 //   Occurrences are found by the character walk starting at `start` (as in
 //   find_text) and resuming right after each replaced occurrence.
 //   When old_text is one byte long and t ends in an incomplete character that
 //   the walk reaches and old_text does not match, that final byte is left out
-//   of the result. Linear in the length of t.
+//   of the result (also when start falls on it); once `count` replacements
+//   are made, the rest is copied as it is, that byte included.
+//   Linear in the length of t.
 Text replace_all(std::string_view t, std::string_view old_text, std::string_view new_text = {}, int start = 1,
                  int count = -1, bool case_sensitive = true);
 
-// CHARACTER-AWARE. t without its leading and trailing blanks (0x20, 0xA1A1).
-// When the text ends in an incomplete character, the result ends just before
-// that byte and blanks standing before it remain.
+// CHARACTER-AWARE. t without its leading and trailing blanks (0x20, 0xA1A1);
+// the empty text for empty t or a text of blanks only. A 0x20 or 0xA1 0xA1
+// that does not begin a character is no blank. When the text ends in an
+// incomplete character, the result ends just before that byte and the blanks
+// standing before it remain.
 Text trim_both(std::string_view t);
 // CHARACTER-AWARE. t without any blank; an incomplete final character is
 // dropped too.
 Text remove_spaces(std::string_view t);
 // CHARACTER-AWARE. ASCII A-Z to a-z (to_lower) or a-z to A-Z (to_upper); the
-// second byte of a two-byte character is never changed.
+// second byte of a two-byte character and every byte >= 0x80 are never
+// changed. Same length as t; empty for empty t.
 Text to_lower(std::string_view t);
 Text to_upper(std::string_view t);
 
@@ -143,6 +158,7 @@ Text to_upper(std::string_view t);
 //   first element; a trailing separator adds no empty last element.
 //   count (nullopt = no limit): at most `count` elements; what follows the
 //   count-th separator is dropped.
+//   An incomplete final character ends the walk and stays in the last element.
 TextArray split_text(std::string_view t, std::string_view sep = ",", std::optional<int> count = std::nullopt);
 
 // --------------------------------------------------------------- comparing
@@ -161,7 +177,8 @@ int compare_text(std::string_view a, std::string_view b, bool case_sensitive);
 int char_code(std::string_view t, int pos = 1);
 // A one-byte text holding code modulo 256; the empty text when that is 0.
 Text char_of(int code);
-// Decimal digits with "-" for a negative value.
+// Decimal digits with "-" for a negative value; no leading zeros, spaces or
+// grouping ("0" for 0, "-2147483648" for INT_MIN).
 Text number_text(std::int32_t i);
 // Upper-case hex of the 32-bit value, no prefix, no leading zeros ("0" for 0);
 // negative values as their two's complement ("FFFFFFFF" for -1).
@@ -170,9 +187,12 @@ Text hex_text(std::int32_t i);
 // full-width space are first turned into ASCII, then leading white space
 // (space, tab, LF, VT, FF, CR) is skipped and the longest prefix of the form
 // [sign] digits [. digits] [(e|E) [sign] digits] is read, independent of the
-// process locale (at least one mantissa digit, before or after the point).
-// 0 when the text holds no leading number: "", "abc", "-". "8080.9" gives
-// 8080.9, "80abc" 80; an exponent out of range gives +-HUGE_VAL or 0.
+// process locale (at least one mantissa digit, before or after the point; an
+// "e" without exponent digits ends the number: "1e" gives 1).
+// 0 when the text holds no leading number: "", "abc", "-", "e5"; hexadecimal,
+// "inf", "infinity" and "nan" are no numbers ("0x10" gives 0, read as "0").
+// "8080.9" gives 8080.9, "80abc" 80; an exponent out of range gives +-HUGE_VAL
+// or 0.
 double to_number(std::string_view t);
 // Truncates toward zero into a 32-bit integer, saturating at INT_MIN/INT_MAX
 // and giving 0 for NaN.
@@ -182,21 +202,23 @@ Text blank_text(int n);
 
 // ------------------------------------------------------------- byte buffers
 
+// Number of bytes of b; 0 for the empty buffer.
 int bytes_length(const Bytes& b);
 // The first (resp. last) k bytes, k = n clamped to 0..length.
 Bytes bytes_left(const Bytes& b, int n);
 Bytes bytes_right(const Bytes& b, int n);
 // n zero bytes; empty when n <= 0.
 Bytes blank_bytes(int n);
-// All bytes of the buffers in argument order.
+// All bytes of the buffers in argument order; empty buffers add nothing.
 Bytes concat_bytes(std::initializer_list<const Bytes*> parts);
 template <typename... B>
 Bytes concat_bytes(const Bytes& first, const B&... rest) {
   return concat_bytes({&first, &rest...});
 }
-// The bytes of t, without a terminating zero.
+// The bytes of t, without a terminating zero; the empty buffer for empty t.
 Bytes text_to_bytes(std::string_view t);
-// The bytes of b up to (not including) its first zero byte.
+// The bytes of b up to (not including) its first zero byte: all of b when it
+// holds none, the empty text for the empty buffer or a leading zero byte.
 Text bytes_to_text(const Bytes& b);
 // Same as bytes_to_text for bytes held elsewhere.
 Text bytes_to_text(std::string_view raw);
@@ -234,14 +256,15 @@ class LineReader {
   void write(std::string_view t);
   // Read position back to 0.
   void rewind() { pos_ = 0; }
-  // True when the read position has reached the number of bytes held.
+  // True when the read position has reached the number of bytes held: a new
+  // or closed reader is at its end.
   bool at_end() const { return pos_ >= data_.size(); }
   // The next line: the bytes from the read position up to the first LF, which
-  // is skipped. A CR right before the line end (or at the end of the stream) is
-  // dropped; any other CR stays. An end mark 0x1A ends the line and the
-  // stream: nothing after it is read and at_end() is true. The last line needs
-  // no line end, and a final line end gives no extra empty line. Empty text at
-  // the end.
+  // is skipped. An end mark 0x1A ends the line and the stream: nothing after
+  // it is read and at_end() is true. A CR that is the line's last byte (right
+  // before the LF, the end mark or the end of the stream) is dropped; any
+  // other CR stays. The last line needs no line end, and a final line end
+  // gives no extra empty line. Empty text at the end.
   Text read_line();
   // Discards the bytes; the reader is empty afterwards.
   void close();
