@@ -5,10 +5,6 @@
 
 namespace chaxun {
 
-// The port of the local lookup service (chaxun-sites) that the built-in hosts
-// point at unless the build was configured otherwise.
-inline constexpr int kLocalSitesPort = 8936;
-
 // A host may carry a port ("127.0.0.1:8936"). The lookups put it right after
 // "http://"; the mobile request then reads "http://127.0.0.1:8936:8080/...",
 // and the URL parts take the first port.
