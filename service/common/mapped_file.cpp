@@ -1,0 +1,95 @@
+#include "service/common/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace chaxun::sites {
+
+std::optional<std::uint32_t> ByteView::le(std::size_t offset, std::size_t n) const {
+  if (offset > size_ || size_ - offset < n) return std::nullopt;
+  std::uint32_t value = 0;
+  for (std::size_t i = n; i-- > 0;) value = (value << 8) | data_[offset + i];
+  return value;
+}
+
+std::optional<std::uint64_t> ByteView::u64le(std::size_t offset) const {
+  const auto low = u32le(offset);
+  const auto high = offset <= SIZE_MAX - 4 ? u32le(offset + 4) : std::nullopt;
+  if (!low || !high) return std::nullopt;
+  return (std::uint64_t{*high} << 32) | *low;
+}
+
+std::optional<std::string_view> ByteView::bytes(std::size_t offset, std::size_t length) const {
+  if (offset > size_ || size_ - offset < length) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(data_ + offset), length);
+}
+
+std::optional<std::string_view> ByteView::c_string(std::size_t offset) const {
+  if (offset >= size_) return std::nullopt;
+  const void* zero = std::memchr(data_ + offset, 0, size_ - offset);
+  if (zero == nullptr) return std::nullopt;
+  const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - (data_ + offset));
+  return std::string_view(reinterpret_cast<const char*>(data_ + offset), length);
+}
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::optional<MappedFile> MappedFile::open(const std::string& path, std::string& error) {
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = path + ": not a regular file";
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) return MappedFile(nullptr, 0);
+  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+  if (address == MAP_FAILED) {
+    error = path + ": cannot map: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return MappedFile(address, size);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    if (address_ != nullptr) ::munmap(address_, size_);
+    address_ = std::exchange(other.address_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() {
+  if (address_ != nullptr) ::munmap(address_, size_);
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace chaxun::sites

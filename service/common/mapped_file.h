@@ -1,0 +1,70 @@
+// Read-only memory-mapped data files and bounds-checked reads from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace chaxun::sites {
+
+// A view of bytes whose every read is checked against its end: a read that
+// would reach past it gives nullopt (or an empty view) instead of bytes.
+class ByteView {
+ public:
+  ByteView() = default;
+  ByteView(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  explicit ByteView(std::string_view bytes)
+      : data_(reinterpret_cast<const std::uint8_t*>(bytes.data())), size_(bytes.size()) {}
+
+  std::size_t size() const { return size_; }
+  const std::uint8_t* data() const { return data_; }
+
+  // Little-endian unsigned integers of 1 to 4 bytes at `offset`.
+  std::optional<std::uint32_t> u8(std::size_t offset) const { return le(offset, 1); }
+  std::optional<std::uint32_t> u16le(std::size_t offset) const { return le(offset, 2); }
+  std::optional<std::uint32_t> u24le(std::size_t offset) const { return le(offset, 3); }
+  std::optional<std::uint32_t> u32le(std::size_t offset) const { return le(offset, 4); }
+  // Eight bytes little-endian.
+  std::optional<std::uint64_t> u64le(std::size_t offset) const;
+
+  // `length` bytes from `offset`; nullopt when they do not all lie inside.
+  std::optional<std::string_view> bytes(std::size_t offset, std::size_t length) const;
+  // The bytes from `offset` up to (not including) the first zero byte;
+  // nullopt when `offset` is outside or no zero byte follows before the end.
+  std::optional<std::string_view> c_string(std::size_t offset) const;
+
+ private:
+  std::optional<std::uint32_t> le(std::size_t offset, std::size_t n) const;
+
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// A whole file mapped read-only; the only owner of the mapping.
+class MappedFile {
+ public:
+  // Maps `path`. nullopt when it cannot be opened or mapped; `error` then says
+  // why, naming the file. An empty file maps to an empty view.
+  static std::optional<MappedFile> open(const std::string& path, std::string& error);
+
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  ByteView view() const { return ByteView(static_cast<const std::uint8_t*>(address_), size_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  MappedFile(void* address, std::size_t size) : address_(address), size_(size) {}
+  void* address_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// True when a file (or anything) exists at `path`.
+bool file_exists(const std::string& path);
+
+}  // namespace chaxun::sites

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "service/common/kind.h"
+
+namespace chaxun::sites {
+
+std::unique_ptr<Kind> load_postal_kind(const std::string& data_dir, std::string& error);
+
+}  // namespace chaxun::sites
