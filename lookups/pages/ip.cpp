@@ -31,9 +31,12 @@ Text ip_url(const Sites& sites, std::string_view input) {
 }
 
 BoxWrites ip_writes(std::string_view page) {
-  const Text answer = find_text(page, site::kIpAnswerStart) != kNotFound
-                          ? trim_both(cut_between(page, site::kIpAnswerStart, site::kIpAnswerEnd))
-                          : Text();
+  // Cut from the ">>" found, which is the page's first: the same cut as from
+  // the page's start, without searching the page twice.
+  const int start = find_text(page, site::kIpAnswerStart);
+  const Text answer =
+      start != kNotFound ? trim_both(cut_between(page.substr(start - 1), site::kIpAnswerStart, site::kIpAnswerEnd))
+                         : Text();
   Text location = cut_between(page, site::kIpLocationStart, site::kIpLocationEnd);
   return {BoxWrite::set(Box::Display, answer.empty() ? std::move(location) : answer + "\r\n" + location)};
 }

@@ -2,9 +2,7 @@
 
 #include <vector>
 
-#include "lookups/no_destructor.h"
 #include "lookups/site_contract.h"
-#include "text/pattern.h"
 
 namespace chaxun {
 
@@ -13,13 +11,28 @@ namespace {
 constexpr std::string_view kFullWidthColon = "\xA3\xBA";  // ：
 constexpr std::string_view kLineBreak = "\r\n";
 
-const Pattern& mobile_cell_pattern() {
-  static NoDestructor<Pattern> pattern([] {
-    Pattern p;
-    p.compile(site::kMobileCellPattern);
-    return p;
-  }());
-  return pattern.get();
+// The values of the cells the pattern "class=tdc2>(.*?)</TD>" matches in
+// the page with every "&nbsp;" turned into a blank, found without a regular
+// expression. The pattern is an opening literal, a lazy group whose "." takes
+// any byte, and a closing literal, matched byte by byte (at any offset, also
+// inside a two-byte character); so its matches are: the first opening from
+// where the last match ended, the first closing after it, until either is
+// missing. Neither literal holds a blank or can overlap an "&nbsp;", so the
+// raw page has the same matches, and only the values need the blanks: each
+// begins after a '>', where a character always begins, as in the page.
+std::vector<Text> mobile_cells(std::string_view page) {
+  std::vector<Text> values;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t open = page.find(site::kMobileCellOpen, from);
+    if (open == std::string_view::npos) break;
+    const std::size_t value = open + site::kMobileCellOpen.size();
+    const std::size_t close = page.find(site::kMobileCellClose, value);
+    if (close == std::string_view::npos) break;
+    values.push_back(replace_all(page.substr(value, close - value), site::kNbsp, " "));
+    from = close + site::kMobileCellClose.size();
+  }
+  return values;
 }
 
 }  // namespace
@@ -38,11 +51,7 @@ Text mobile_url(const Sites& sites, std::string_view input) {
 }
 
 BoxWrites mobile_writes(std::string_view page) {
-  const Text cleaned = replace_all(page, site::kNbsp, " ");
-  std::vector<Text> values;
-  for (const PatternMatch& match : mobile_cell_pattern().search_all(cleaned)) {
-    values.push_back(group_text(match, cleaned, 1));
-  }
+  const std::vector<Text> values = mobile_cells(page);
   if (static_cast<int>(values.size()) != site::kMobileCellCount) return {};
   return {BoxWrite::append(Box::Display, {Text(kMobileNumberLabel), values[0], Text(kLineBreak),
                                           Text(kMobilePlaceLabel), values[1], Text(kLineBreak),

@@ -9,7 +9,9 @@
 #include "lookups/pages/ip.h"
 #include "lookups/pages/phone.h"
 #include "lookups/pages/postal.h"
+#include "lookups/site_contract.h"
 #include "net/url.h"
+#include "text/pattern.h"
 #include "tests/fixtures/fixture_site.h"
 #include "tests/lookups/gbk_samples.h"
 
@@ -179,6 +181,50 @@ TEST(LookupPages, MobileFiveCells) {
       {"empty body", "", {}},
   };
   expect_writes(cases, mobile_writes);
+}
+
+TEST(LookupPages, MobileCellsAsThePatternFindsThem) {
+  // The cells are found as "class=tdc2>(.*?)</TD>" finds them in the page
+  // with "&nbsp;" as blanks; the pattern is the reference here.
+  auto by_pattern = [](std::string_view page) -> BoxWrites {
+    const Text cleaned = replace_all(page, "&nbsp;", " ");
+    Pattern pattern;
+    pattern.compile(site::kMobileCellPattern);
+    std::vector<Text> v;
+    for (const PatternMatch& m : pattern.search_all(cleaned)) v.push_back(group_text(m, cleaned, 1));
+    if (v.size() != 5) return {};
+    return {BoxWrite::append(Box::Display, {Text(kMobileNumberLabel), v[0], "\r\n", Text(kMobilePlaceLabel), v[1],
+                                            "\r\n", Text(kMobileCardLabel), v[2], "\r\n", Text(kMobileAreaLabel),
+                                            v[3], "\r\n", Text(kMobilePostalLabel), text_left(v[4], 6)})};
+  };
+  auto cells = [](const Text& cell, int n) {
+    Text page;
+    for (int i = 0; i < n; ++i) page += cell;
+    return page;
+  };
+  struct Case {
+    const char* rule;
+    Text page;
+  };
+  const std::vector<Case> cases = {
+      {"&nbsp; around the literals", cells("&nbsp;class=tdc2>&nbsp;a&nbsp;</TD>&nbsp;", 5)},
+      {"&nbsp; inside the literals opens nothing", "class=tdc2&nbsp;>x</TD&nbsp;>" + cells("class=tdc2>y</TD>", 5)},
+      {"opening inside a value", "class=tdc2>class=tdc2>x</TD>" + cells("class=tdc2>y</TD>", 4)},
+      {"closing spanning lines", cells("class=tdc2>a\r\nb</TD>", 5)},
+      // The pattern matches at any byte: after a lead byte too.
+      {"opening after a lead byte", "\xB0" + cells("class=tdc2>y</TD>", 5)},
+      // "&nbsp;" whose "&" is the second byte of a character stays.
+      {"&nbsp; inside a two-byte character", cells("class=tdc2>\xB0&nbsp;</TD>", 5)},
+      {"sixth opening without closing", cells("class=tdc2>y</TD>", 5) + "class=tdc2>z"},
+      {"long postal cell", cells("class=tdc2>y</TD>", 4) + "class=tdc2>405200&nbsp;\xD3\xCA</TD>"},
+      {"fixture", page("mobile.html")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const BoxWrites expected = by_pattern(c.page);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(mobile_writes(c.page), expected);
+  }
 }
 
 TEST(LookupPages, MobileLabelsAreTenBytes) {
