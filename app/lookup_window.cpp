@@ -28,8 +28,20 @@ namespace chaxun {
 // ------------------------------------------------------------- routines
 
 LookupRoutines LookupRoutines::standard() {
-  return LookupRoutines{lookup_area_code, lookup_mobile,  lookup_own_address, lookup_ip,
-                        lookup_id_card,   lookup_postal_get, lookup_postal_place};
+  using Standard = void (*)(LookupView&);
+  return LookupRoutines{Standard{lookup_area_code},  Standard{lookup_mobile},       Standard{lookup_own_address},
+                        Standard{lookup_ip},         Standard{lookup_id_card},      Standard{lookup_postal_get},
+                        Standard{lookup_postal_place}};
+}
+
+LookupRoutines LookupRoutines::at(Sites sites, PageSource& pages) {
+  // Each routine holds its own copy of the sites; `pages` is shared.
+  auto bind = [&sites, &pages](void (*routine)(LookupView&, const Sites&, PageSource&)) -> Routine {
+    return [routine, sites, &pages](LookupView& view) { routine(view, sites, pages); };
+  };
+  return LookupRoutines{bind(lookup_area_code), bind(lookup_mobile),     bind(lookup_own_address),
+                        bind(lookup_ip),        bind(lookup_id_card),    bind(lookup_postal_get),
+                        bind(lookup_postal_place)};
 }
 
 // ------------------------------------------------------- typed characters

@@ -15,6 +15,8 @@
 #include <QWidget>
 
 #include "lookups/lookup_view.h"
+#include "lookups/page_source.h"
+#include "lookups/sites.h"
 #include "text/text.h"
 
 class QGroupBox;
@@ -37,8 +39,11 @@ struct LookupRoutines {
   Routine postal_get;    // postal kind, input starting with an ASCII byte
   Routine postal_place;  // postal kind, input starting with a byte >= 0x80
 
-  // The lookups of lookups/lookups.h.
+  // The lookups of lookups/lookups.h, asking the sites fixed at build time.
   static LookupRoutines standard();
+  // The same lookups asking `sites` through `pages`, which must outlive every
+  // worker started with them.
+  static LookupRoutines at(Sites sites, PageSource& pages);
 };
 
 // Accepts or drops the characters typed into an edit box according to its

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "text/text.h"
+
 namespace chaxun {
 
 // Current lookup kind: 0 before the window exists, then 1 phone, 2 IP address
@@ -11,8 +13,22 @@ namespace chaxun {
 // that the last write wins without a data race.
 extern std::atomic<int> LookupMode;
 
-// Releases the program-wide state held by the lookups (the last postal answer).
-// Registered by the window layer as the exit routine.
+// postal_page: the last answer of the postal search form, empty at start.
+// Each store replaces the previous text under a short lock; the worker that
+// stored it lists its own copy, so one lookup's listing never reads a text
+// another thread is replacing or releasing, and no lock is held while a
+// worker waits on the window. Thread-safe.
+//
+// Stores `answer` as postal_page. Once free_globals has run, the store is
+// dropped and postal_page stays empty.
+void store_postal_page(const Text& answer);
+// A copy of postal_page.
+Text postal_page();
+
+// Releases the program-wide state held by the lookups (postal_page), under
+// the same lock as the stores, so it may run while postal workers still do.
+// Registered by the window layer as the exit routine; later stores are
+// dropped.
 void free_globals();
 
 }  // namespace chaxun

@@ -1,9 +1,10 @@
 // What the lookups send to the lookup sites and what they rely on in the
 // answers: request paths, query and form field names, fixed query tails, the
-// markers and the pattern the pages are cut with, and the labels shown. One
-// definition for both ends: the lookups build their requests and cut their
-// pages with these, and the local lookup service (chaxun-sites) serves the same
-// paths and writes pages carrying the same markers.
+// markers and the pattern the pages are cut with. One definition for both
+// ends: the lookups build their requests and cut their pages with these, and
+// the local lookup service (chaxun-sites) serves the same paths and writes
+// pages carrying the same markers. The labels the lookups show are the
+// program's own texts and stay beside the page processing (lookups/pages/).
 //
 // Every text is code page 936 (GBK) bytes. A URL is "http://" + host + the
 // request prefix + the input (+ the tail, where there is one).
