@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/common/mapped_file.h"
 #include "service/idcard/idcard_kind.h"
 #include "service/ip/ip_kind.h"
 #include "service/phone/phone_kind.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  if (!file_exists(line->data_dir)) {
+    std::cerr << "chaxun-sites: the data directory " << line->data_dir
+              << " does not exist; every lookup will say its data is not installed (scripts/data installs it)\n";
+  }
   std::vector<std::unique_ptr<Kind>> kinds;
   for (const KindLoader load : {KindLoader{load_phone_kind}, KindLoader{load_ip_kind}, KindLoader{load_id_card_kind},
                                 KindLoader{load_postal_kind}}) {
