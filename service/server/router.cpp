@@ -1,0 +1,94 @@
+#include "service/server/router.h"
+
+#include <exception>
+#include <utility>
+
+#include "encoding/lossy_text.h"
+#include "service/common/responses.h"
+
+namespace chaxun::sites {
+
+std::optional<Router> Router::make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error) {
+  Router router;
+  for (const auto& kind : kinds) {
+    if (!kind) {
+      error = "a lookup kind is missing";
+      return std::nullopt;
+    }
+    for (const Route& route : kind->routes()) {
+      const std::string name = route.method + " " + route.path;
+      if ((route.method != "GET" && route.method != "POST") || route.path.empty() || route.path[0] != '/' ||
+          route.path == "/") {
+        error = "route " + name + ": only GET and POST of an absolute path other than / can be served";
+        return std::nullopt;
+      }
+      auto& methods = router.by_path_[route.path];
+      if (!methods.emplace(route.method, kind.get()).second) {
+        error = "route " + name + " is claimed twice";
+        return std::nullopt;
+      }
+    }
+    for (std::string& line : kind->report()) router.report_.push_back(std::move(line));
+  }
+  router.kinds_ = std::move(kinds);
+  router.index_page_ = index_page(router.routes(), router.report_);
+  return router;
+}
+
+std::vector<Route> Router::routes() const {
+  std::vector<Route> all;
+  for (const auto& [path, methods] : by_path_) {
+    for (const auto& entry : methods) all.push_back(Route{entry.first, path});
+  }
+  return all;
+}
+
+std::string Router::allowed_methods(const std::string& path) const {
+  if (path == "/") return "GET, HEAD";
+  const auto found = by_path_.find(path);
+  if (found == by_path_.end()) return {};
+  std::string allow;
+  for (const auto& entry : found->second) {
+    if (!allow.empty()) allow += ", ";
+    allow += entry.first;
+    if (entry.first == "GET") allow += ", HEAD";
+  }
+  return allow;
+}
+
+Response Router::answer(const Request& request) const {
+  const std::string& method = request.method == "HEAD" ? std::string("GET") : request.method;
+  if (request.path == "/") {
+    if (method != "GET") return error_response(405, "405 Method Not Allowed");
+    return Response{200, std::string(kPageContentType), index_page_};
+  }
+  const auto path = by_path_.find(request.path);
+  if (path == by_path_.end()) return error_response(404, "404 Not Found");
+  const auto kind = path->second.find(method);
+  if (kind == path->second.end()) return error_response(405, "405 Method Not Allowed");
+  try {
+    Response response = kind->second->answer(request);
+    if (response.status < 100 || response.status > 599) return error_response(500, "500 Internal Server Error");
+    return response;
+  } catch (...) {
+    return error_response(500, "500 Internal Server Error");
+  }
+}
+
+std::string index_page(const std::vector<Route>& routes, const std::vector<std::string>& report) {
+  std::string body;
+  body += "<h1>chaxun-sites</h1>\r\n<p>\xB1\xBE\xB5\xD8\xB2\xE9\xD1\xAF\xB7\xFE\xCE\xF1"  // 本地查询服务
+          "\xA3\xAC\xCA\xFD\xBE\xDD\xC0\xB4\xD7\xD4\xB9\xAB\xBF\xAA\xCA\xFD\xBE\xDD"          // ，数据来自公开数据
+          "\xA1\xA3</p>\r\n";                                                                  // 。
+  body += "<h2>\xC2\xB7\xD3\xC9</h2>\r\n<ul>\r\n";  // 路由
+  body += "<li>GET /</li>\r\n";
+  for (const Route& route : routes) {
+    body += "<li>" + html_escape(route.method) + " " + html_escape(route.path) + "</li>\r\n";
+  }
+  body += "</ul>\r\n<h2>\xCA\xFD\xBE\xDD</h2>\r\n<ul>\r\n";  // 数据
+  for (const std::string& line : report) body += "<li>" + html_escape(utf8_to_gbk_lossy(line)) + "</li>\r\n";
+  body += "</ul>";
+  return html_page("chaxun-sites", body).body;
+}
+
+}  // namespace chaxun::sites
