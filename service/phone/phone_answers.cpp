@@ -192,6 +192,14 @@ PhoneDirectory::PhoneDirectory(std::optional<MobilePrefixTable> prefixes, std::o
       carrier_names_.push_back(std::move(name));
     }
   }
+  if (prefixes_) {
+    for (const City& city : prefixes_->cities())
+      places_by_area_code_[city.area_code].push_back({city.province, city.city, city.postal_code});
+    // By postal code: the main city (lowest code) first.
+    for (auto& [code, places] : places_by_area_code_)
+      std::stable_sort(places.begin(), places.end(),
+                       [](const auto& a, const auto& b) { return a.postal_code < b.postal_code; });
+  }
   if (prefixes_ && geocodes_) {
     // Mobile places of libphonenumber ("江苏省常州市") matched to the table's
     // cities (江苏, 常州): the city named after the province, longest name first;
@@ -327,16 +335,10 @@ AreaCodeAnswer PhoneDirectory::area_code(std::string_view query) const {
   }
   answer.area_code = code;
   std::vector<std::string> sources, dates;
-  if (prefixes_) {
-    for (const City& city : prefixes_->cities())
-      if (city.area_code == code) answer.places.push_back({city.province, city.city, city.postal_code});
-    // By postal code: the main city (lowest code) first.
-    std::stable_sort(answer.places.begin(), answer.places.end(),
-                     [](const auto& a, const auto& b) { return a.postal_code < b.postal_code; });
-    if (!answer.places.empty()) {
-      sources.emplace_back(kPrefixSource);
-      dates.push_back(prefixes_->data_date());
-    }
+  if (const auto places = places_by_area_code_.find(code); places != places_by_area_code_.end()) {
+    answer.places = places->second;
+    sources.emplace_back(kPrefixSource);
+    dates.push_back(prefixes_->data_date());
   }
   if (geocodes_) {
     if (const auto description = geocodes_->longest_prefix(std::string_view(code).substr(1), 2)) {

@@ -108,6 +108,7 @@ class PhoneDirectory {
   std::optional<PrefixDescriptions> carriers_;
   std::vector<std::string> carrier_names_;  // display name per prefixes_->carriers() index ("" = unknown)
   std::unordered_map<std::string_view, int> geocode_city_;  // mobile geocode text -> city index
+  std::unordered_map<std::string, std::vector<AreaCodeAnswer::Place>> places_by_area_code_;
 };
 
 // The carrier of a mobile number block by its first three (for 170 four)
