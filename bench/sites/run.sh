@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Benchmarks of the lookup service. Env: BUILD (a Release build dir), OUT
-# (output dir). Runs the data look-up benchmarks (Google Benchmark) when they
-# are built, then the HTTP load test (wrk.sh).
+# Benchmarks of the lookup service: every data look-up script of the kinds
+# (bench/sites/*_run.sh, Google Benchmark), then the HTTP load test (wrk.sh).
+# Env: BUILD (a Release build dir), OUT (output dir).
 set -euo pipefail
 HERE="$(dirname "$0")"
-if [ -x "$BUILD/bench/sites/sites_bench" ]; then
-  source "$HERE/../gbench.sh"
-  run_gbench sites
-fi
+for script in "$HERE"/*_run.sh; do
+  if [ -x "$script" ]; then "$script"; fi
+done
 BUILD="$BUILD" OUT="$OUT" "$HERE/wrk.sh"

@@ -1,3 +1,10 @@
+// The phone kind of chaxun-sites: mobile number and area code look-ups from
+// phone2region.zdb and libphonenumber's zh/86 geocoding and carrier files.
+//
+// Routes (GET): /search.asp?action=mobile&mobile=N (HTML page with the five
+// mobile cells), /iii.asp?title=T (plain text answer for an area code, or for
+// a mobile prefix before a "-"), /api/mobile?number=N and /api/area-code?code=C
+// (UTF-8 JSON).
 #pragma once
 
 #include <memory>
@@ -7,6 +14,11 @@
 
 namespace chaxun::sites {
 
+// Loads the phone data files from `data_dir` (phone2region.zdb,
+// geocodes-zh-86.bson, carrier-zh-86.bson). Missing files are no error: the
+// kind answers from the others, or says that the data is not installed. A
+// file that exists but is empty, truncated or corrupt gives nullptr with
+// `error` naming the file and what is wrong.
 std::unique_ptr<Kind> load_phone_kind(const std::string& data_dir, std::string& error);
 
 }  // namespace chaxun::sites

@@ -1,0 +1,278 @@
+// The phone kind end to end without sockets: requests in, pages out, and the
+// pages cut by the lookup program's own rules into what its window shows.
+#include "service/phone/phone_kind.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "encoding/lossy_text.h"
+#include "tests/service/phone/phone_test_support.h"
+
+namespace chaxun::sites::phone {
+namespace {
+
+using testing::area_code_window_text;
+using testing::mobile_window_text;
+
+// Label bytes of the window's five lines.
+const std::string kNumber = "\xCA\xD6\xBB\xFA\xBA\xC5\xC2\xEB\xA3\xBA";  // 手机号码：
+const std::string kPlace = "\xBA\xC5\xB9\xE9\xCA\xF4\xB5\xD8\xA3\xBA";   // 号归属地：
+const std::string kCard = "\xBF\xA8 \xC0\xE0 \xD0\xCD\xA3\xBA";          // 卡 类 型：
+const std::string kArea = "\xC7\xF8    \xBA\xC5\xA3\xBA";                // 区    号：
+const std::string kPostal = "\xD3\xCA    \xB1\xE0\xA3\xBA";              // 邮    编：
+const std::string kChinaMobile = "\xD6\xD0\xB9\xFA\xD2\xC6\xB6\xAF";    // 中国移动
+const std::string kUsage = "\xD3\xC3\xB7\xA8";                            // 用法
+
+std::string window_lines(const std::string& number, const std::string& place, const std::string& card,
+                         const std::string& area, const std::string& postal) {
+  return kNumber + number + "\r\n" + kPlace + place + "\r\n" + kCard + card + "\r\n" + kArea + area + "\r\n" +
+         kPostal + postal;
+}
+
+Response get(const Kind& kind, const std::string& path, const std::string& query) {
+  return kind.answer(Request{"GET", path, query, "", "127.0.0.1"});
+}
+Response mobile_page(const Kind& kind, const std::string& encoded_input) {
+  return get(kind, "/search.asp", "action=mobile&mobile=" + encoded_input);
+}
+Response area_text(const Kind& kind, const std::string& encoded_input) {
+  return get(kind, "/iii.asp", "title=" + encoded_input);
+}
+
+// The kind over the real data, loaded once for the suite.
+class RealDataTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const auto dir = testing::data_dir_with("phone2region.zdb");
+    if (!dir || !testing::data_dir_with("geocodes-zh-86.bson") || !testing::data_dir_with("carrier-zh-86.bson"))
+      return;
+    std::string error;
+    kind_ = load_phone_kind(*dir, error).release();
+    ASSERT_NE(kind_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete kind_;
+    kind_ = nullptr;
+  }
+  void SetUp() override {
+    if (kind_ == nullptr) GTEST_SKIP() << "CHAXUN_DATA_DIR with the phone data not set";
+  }
+  static const Kind* kind_;
+};
+const Kind* RealDataTest::kind_ = nullptr;
+
+TEST_F(RealDataTest, MobilePageShowsTheFiveLines) {
+  const std::string changzhou = "\xBD\xAD\xCB\xD5 \xB3\xA3\xD6\xDD";  // 江苏 常州
+  const struct {
+    const char* rule;
+    std::string input;  // as the query carries it
+    std::string shown;
+  } rows[] = {
+      {"seven-digit prefix", "1391234", window_lines("1391234", changzhou, kChinaMobile, "0519", "213000")},
+      {"eleven digits look up their prefix", "13912345678",
+       window_lines("13912345678", changzhou, kChinaMobile, "0519", "213000")},
+      {"+86 and blanks are dropped", "%2B86%20139%201234%205678",
+       window_lines("13912345678", changzhou, kChinaMobile, "0519", "213000")},
+      {"86 written before the number", "8613912345678",
+       window_lines("13912345678", changzhou, kChinaMobile, "0519", "213000")},
+      {"range only libphonenumber holds: its place, the matched city's codes", "1477270",
+       window_lines("1477270", "\xCB\xC4\xB4\xA8\xCA\xA1\xB3\xC9\xB6\xBC\xCA\xD0",  // 四川省成都市
+                    kChinaMobile, "028", "610000")},
+      {"range in no file: carrier from the virtual-operator block", "1620000",
+       window_lines("1620000", "\xB8\xC3\xBA\xC5\xB6\xCE\xB2\xBB\xD4\xDA\xCA\xFD\xBE\xDD\xD6\xD0",  // 该号段不在数据中
+                    "\xD6\xD0\xB9\xFA\xB5\xE7\xD0\xC5\xA3\xA8\xD0\xE9\xC4\xE2\xD4\xCB\xD3\xAA\xC9\xCC\xA3\xA9",  // 中国电信（虚拟运营商）
+                    "", "")},
+      {"not a mobile number, 7 bytes or more: the cells say why", "123456789",
+       window_lines("123456789", "\xCA\xD6\xBB\xFA\xBA\xC5\xC2\xEB\xD2\xD4" "13\xD6\xC1" "19\xBF\xAA\xCD\xB7",  // 手机号码以13至19开头
+                    "", "", "")},
+      {"letters in the number", "1391a345",
+       window_lines("1391a345", "\xBA\xC5\xC2\xEB\xD6\xBB\xC4\xDC\xD3\xC9\xCA\xFD\xD7\xD6\xD7\xE9\xB3\xC9",  // 号码只能由数字组成
+                    "", "", "")},
+      {"more than eleven digits", "139123456789",
+       window_lines("139123456789", "\xBA\xC5\xC2\xEB\xB3\xAC\xB9\xFD" "11\xCE\xBB", "", "", "")},  // 号码超过11位
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    const Response page = mobile_page(*kind_, row.input);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.content_type, "text/html; charset=gbk");
+    EXPECT_EQ(mobile_window_text(page.body).value_or("(no five cells)"), row.shown);
+  }
+  // Shorter than 7 bytes: the window has already asked for more; no cells.
+  for (const char* input : {"", "139123", "%2B86"}) {
+    SCOPED_TRACE(input);
+    EXPECT_FALSE(mobile_window_text(mobile_page(*kind_, input).body));
+  }
+}
+
+TEST_F(RealDataTest, AreaCodeAnswerListsPlacesOnePerLine) {
+  const struct {
+    const char* rule;
+    std::string input;
+    std::vector<std::string> lines;  // the shown text, split at CR LF
+  } rows[] = {
+      {"four-digit code with a number", "0519-88888888",
+       {"\xC7\xF8\xBA\xC5 0519\xA3\xBA",                                    // 区号 0519：
+        "\xBD\xAD\xCB\xD5 \xB3\xA3\xD6\xDD (\xD3\xCA\xB1\xE0 213000)"}},  // 江苏 常州 (邮编 213000)
+      {"municipality shows its name once", "010-1234",
+       {"\xC7\xF8\xBA\xC5 010\xA3\xBA", "\xB1\xB1\xBE\xA9 (\xD3\xCA\xB1\xE0 100000)"}},  // 区号 010： / 北京 (邮编 100000)
+      {"code alone; several cities share it, by postal code", "023",
+       {"\xC7\xF8\xBA\xC5 023\xA3\xBA", "\xD6\xD8\xC7\xEC (\xD3\xCA\xB1\xE0 400000)",  // 重庆 first
+        "\xD6\xD8\xC7\xEC \xCD\xF2\xD6\xDD (\xD3\xCA\xB1\xE0 404100)",                  // 重庆 万州
+        "\xD6\xD8\xC7\xEC \xB8\xA2\xC1\xEA (\xD3\xCA\xB1\xE0 408000)",                  // 重庆 涪陵
+        "\xD6\xD8\xC7\xEC \xC7\xAD\xBD\xAD (\xD3\xCA\xB1\xE0 409000)"}},                              // 重庆 黔江
+      {"unknown code says so", "0300-1",
+       {"\xC7\xF8\xBA\xC5 0300\xA3\xBA \xCA\xFD\xBE\xDD\xD6\xD0\xC3\xBB\xD3\xD0\xD5\xE2\xB8\xF6\xC7\xF8\xBA\xC5"}},  // 区号 0300： 数据中没有这个区号
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    const Response answer = area_text(*kind_, row.input);
+    EXPECT_EQ(answer.content_type, "text/plain; charset=gbk");
+    std::string expected;
+    for (const auto& line : row.lines) expected += (expected.empty() ? "" : "\r\n") + line;
+    EXPECT_EQ(area_code_window_text(answer.body), expected);
+  }
+}
+
+TEST_F(RealDataTest, AreaCodeInputThatIsNoAreaCode) {
+  // A mobile prefix before the "-" shows the same lines as the mobile lookup.
+  EXPECT_EQ(area_code_window_text(area_text(*kind_, "1391234-").body),
+            *mobile_window_text(mobile_page(*kind_, "1391234").body));
+  // The input box's hint as the program sends it (raw GBK, blank included) and
+  // cut at its blank, and nothing before the "-": the usage line.
+  for (const char* input : {"\xC7\xF8\xBA\xC5-\xB5\xE7\xBB\xB0 \xBF\xC9\xCE\xAA" "7\xCE\xBB"
+                            "\xCA\xD6\xBB\xFA\xBA\xC5\xC2\xEB\xB6\xCE",  // 区号-电话 可为7位手机号码段
+                            "\xC7\xF8\xBA\xC5-\xB5\xE7\xBB\xB0", "-1234"}) {  // 区号-电话
+    SCOPED_TRACE(input);
+    const std::string shown = area_code_window_text(area_text(*kind_, input).body);
+    EXPECT_EQ(shown.rfind(kUsage, 0), 0u) << shown;
+    EXPECT_EQ(shown.find(':'), std::string::npos);
+  }
+  // Letters, or a code of the wrong shape: what is wrong, then the usage line.
+  for (const char* input : {"abc-1", "05-1", "013-1"}) {
+    SCOPED_TRACE(input);
+    const std::string shown = area_code_window_text(area_text(*kind_, input).body);
+    EXPECT_NE(shown.find("\r\n" + kUsage), std::string::npos) << shown;
+  }
+}
+
+TEST_F(RealDataTest, JsonCarriesTheFieldsWithSourceAndDate) {
+  const Response mobile = get(*kind_, "/api/mobile", "number=13912345678");
+  EXPECT_EQ(mobile.status, 200);
+  EXPECT_EQ(mobile.content_type, "application/json; charset=utf-8");
+  const auto fields = nlohmann::json::parse(mobile.body);
+  EXPECT_EQ(fields["prefix"], "1391234");
+  EXPECT_EQ(fields["province"], gbk_to_utf8_lossy("\xBD\xAD\xCB\xD5"));  // 江苏
+  EXPECT_EQ(fields["card_type"], gbk_to_utf8_lossy(kChinaMobile));
+  EXPECT_EQ(fields["area_code"], "0519");
+  EXPECT_EQ(fields["postal_code"], "213000");
+  EXPECT_EQ(fields["source"], "phone2region");
+  EXPECT_EQ(fields["data_date"], "2025-02-01");
+
+  const auto area = nlohmann::json::parse(get(*kind_, "/api/area-code", "code=0519").body);
+  ASSERT_EQ(area["places"].size(), 1u);
+  EXPECT_EQ(area["places"][0]["postal_code"], "213000");
+  EXPECT_EQ(area["geocode"], gbk_to_utf8_lossy("\xBD\xAD\xCB\xD5\xCA\xA1\xB3\xA3\xD6\xDD\xCA\xD0"));  // 江苏省常州市
+  EXPECT_NE(area["source"].get<std::string>().find("phone2region"), std::string::npos);
+
+  const struct {
+    const char* rule;
+    std::string path, query;
+    int status;
+  } errors[] = {
+      {"empty number", "/api/mobile", "number=", 400},
+      {"no number field", "/api/mobile", "", 400},
+      {"not a mobile number", "/api/mobile", "number=0519", 400},
+      {"empty code", "/api/area-code", "code=", 400},
+      {"letters", "/api/area-code", "code=abc", 400},
+      {"unknown code", "/api/area-code", "code=0300", 404},
+  };
+  for (const auto& row : errors) {
+    SCOPED_TRACE(row.rule);
+    const Response response = get(*kind_, row.path, row.query);
+    EXPECT_EQ(response.status, row.status);
+    EXPECT_TRUE(nlohmann::json::parse(response.body).contains("error"));
+  }
+}
+
+// Whatever a client sends, every route answers with a page or a plain error,
+// and a mobile page either shows nothing or exactly the five lines.
+TEST_F(RealDataTest, HostileQueriesGetAnAnswer) {
+  const std::string long_digits(10240, '1');
+  const std::string long_escapes = [] {
+    std::string s;
+    for (int i = 0; i < 3000; ++i) s += "%FF";
+    return s;
+  }();
+  const std::string values[] = {
+      "",               // nothing
+      long_digits,      // 10 KB of digits
+      long_escapes,     // invalid GBK, 3000 bytes
+      "%81%FF%FE%80",   // invalid GBK lead and trail bytes
+      "139%001234",     // a zero byte inside the number
+      "%00%00%00%00%00%00%00%00",
+      "%3C%2FTD%3Eclass%3Dtdc2%3E1391234",  // markup that would add a cell
+      "%",              // a lone escape
+      "%26nbsp%3B%26nbsp%3B%26nbsp%3B",
+      "-", "--", "0-", "\xC7\xF8-", "+86-010-1", "86-",
+  };
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value.substr(0, 40));
+    const Response page = mobile_page(*kind_, value);
+    EXPECT_EQ(page.status, 200);
+    if (const auto shown = mobile_window_text(page.body)) {
+      EXPECT_EQ(shown->find('<'), std::string::npos);
+      EXPECT_LT(shown->size(), 400u);
+    }
+    const Response text = area_text(*kind_, value);
+    EXPECT_EQ(text.status, 200);
+    EXPECT_FALSE(text.body.empty());
+    EXPECT_LT(text.body.size(), 400u);
+    for (const auto& [path, field] : {std::pair{"/api/mobile", "number="}, std::pair{"/api/area-code", "code="}}) {
+      const Response json = get(*kind_, path, field + value);
+      EXPECT_TRUE(nlohmann::json::accept(json.body)) << path;
+    }
+  }
+  EXPECT_EQ(get(*kind_, "/search.asp", "action=ip&mobile=1391234").status, 400);
+  EXPECT_EQ(get(*kind_, "/search.asp", "action=mobile").status, 400);
+  EXPECT_EQ(kind_->answer(Request{"POST", "/search.asp", "action=mobile&mobile=1391234", "", "::1"}).status, 405);
+}
+
+TEST(PhoneKindTest, MissingDataStillAnswersAndSaysSo) {
+  const testing::ScratchDir dir;
+  std::string error;
+  const auto kind = load_phone_kind(dir.path(), error);
+  ASSERT_NE(kind, nullptr) << error;
+  for (const std::string& line : kind->report()) EXPECT_NE(line.find("not installed"), std::string::npos) << line;
+  // The carrier still comes from the number block.
+  EXPECT_EQ(mobile_window_text(mobile_page(*kind, "1391234").body).value_or(""),
+            window_lines("1391234",
+                         "\xBA\xC5\xC2\xEB\xB9\xE9\xCA\xF4\xB5\xD8\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0",  // 号码归属地数据未安装
+                         kChinaMobile, "", ""));
+  EXPECT_EQ(area_text(*kind, "0519-1").body, "\xC7\xF8\xBA\xC5\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0");  // 区号数据未安装
+  EXPECT_EQ(get(*kind, "/api/mobile", "number=1391234").status, 503);
+  EXPECT_EQ(get(*kind, "/api/area-code", "code=0519").status, 503);
+}
+
+TEST(PhoneKindTest, CorruptFileStopsTheLoadNamingIt) {
+  const struct {
+    const char* rule;
+    std::string file, bytes;
+  } rows[] = {
+      {"empty archive", "phone2region.zdb", ""},
+      {"truncated BSON document", "geocodes-zh-86.bson", testing::make_bson({{"10", "x"}, {"20", "y"}}).substr(0, 12)},
+      {"empty BSON file", "carrier-zh-86.bson", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    const testing::ScratchDir dir;
+    const std::string path = dir.write(row.file, row.bytes);
+    std::string error;
+    EXPECT_EQ(load_phone_kind(dir.path(), error), nullptr);
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+  }
+}
+
+}  // namespace
+}  // namespace chaxun::sites::phone
