@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/http_layer.h"
+#include "net/fetch_internal.h"
+#include "tests/net/net_testing.h"
 #include "tests/net/test_servers.h"
 
 namespace chaxun {
@@ -19,6 +20,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
+using net_test::clear_cookies;
 using net_test::head_lines;
 using net_test::HttpServer;
 using net_test::ok_response;
@@ -45,15 +47,13 @@ class FetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     net_global_init();
-    http::clear_cookies();
-    http::set_timeouts_for_testing(std::chrono::milliseconds(2000), std::chrono::seconds(1));
+    clear_cookies();
     g_events = 0;
     set_process_events_handler(&count_event);
   }
   void TearDown() override {
     set_process_events_handler(nullptr);
-    http::reset_timeouts();
-    http::clear_cookies();
+    clear_cookies();
   }
 
   // The request fetch_page sends for `path` to `server` with these header lines.
@@ -63,16 +63,8 @@ class FetchTest : public ::testing::Test {
            kAgentLine + header_text + "\r\n";
   }
 
-  // The names of the stored cookies (field 6 of each Netscape line).
-  static std::vector<std::string> cookie_names() {
-    std::vector<std::string> names;
-    for (const std::string& line : http::stored_cookies()) {
-      std::size_t start = 0;
-      for (int field = 0; field < 5; ++field) start = line.find('\t', start) + 1;
-      names.push_back(line.substr(start, line.find('\t', start) - start));
-    }
-    return names;
-  }
+  // The names of the stored cookies.
+  static std::vector<std::string> cookie_names() { return net_test::cookie_names(net_test::stored_cookies()); }
 };
 
 TEST_F(FetchTest, GetGoesOutInBrowserFormWithTheDefaultLines) {
@@ -219,7 +211,26 @@ TEST_F(FetchTest, StalledServerEndsTheFetchWithWhatArrived) {
   RawServer server([](const std::string&) {
     return RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst", RawReply::After::kHold};
   });
-  EXPECT_EQ(fetch_page_text(server.url("/")), "first");
+  Text headers;
+  EXPECT_EQ(bytes_to_text(http::fetch_page(net_test::kQuickOptions, server.url("/"), "", "", headers, "")), "first");
+}
+
+TEST_F(FetchTest, SlowButSteadyServerIsReadWhole) {
+  // One byte every 1.2 s: less than a byte a second on average, but never a
+  // gap as long as the stall time, so nothing is cut off.
+  constexpr std::string_view kBody = "slow";
+  HttpServer server([&](httplib::Server& s) {
+    s.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(kBody.size(), "text/plain",
+                               [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                                 return sink.write(kBody.data() + offset, 1);
+                               });
+    });
+  });
+  const http::SessionOptions options{std::chrono::milliseconds(2000), std::chrono::milliseconds(3000)};
+  Text headers;
+  EXPECT_EQ(as_string(http::fetch_page(options, server.url("/slow"), "", "", headers, "")), kBody);
 }
 
 TEST_F(FetchTest, BodyIsReadIn512BytePiecesUntilAnEmptyRead) {
@@ -294,14 +305,14 @@ TEST_F(FetchTest, CookiesAreStoredOnlyWhenTheHeaderBlockFitsTheCapture) {
   // The block with its zero byte must fit into 1024 bytes.
   for (std::size_t block_size : {1023, 1024}) {
     SCOPED_TRACE(block_size);
-    http::clear_cookies();
+    clear_cookies();
     const std::string fixed = "HTTP/1.1 200 OK\r\nSet-Cookie: big=1\r\nContent-Length: 1\r\nX-Pad: \r\n";
     const std::string block = "HTTP/1.1 200 OK\r\nSet-Cookie: big=1\r\nContent-Length: 1\r\nX-Pad: " +
                               std::string(block_size - fixed.size(), 'p') + "\r\n";
     ASSERT_EQ(block.size(), block_size);
     RawServer server(block + "\r\nx");
     EXPECT_EQ(fetch_page_text(server.url("/")), "x");
-    EXPECT_EQ(http::stored_cookies().size(), block_size < 1024 ? 1u : 0u);
+    EXPECT_EQ(net_test::stored_cookies().size(), block_size < 1024 ? 1u : 0u);
   }
 }
 
@@ -398,7 +409,7 @@ TEST_F(FetchTest, OnlyTheFinalResponseSetsCookies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    http::clear_cookies();
+    clear_cookies();
     RawServer server(c.answer);
     EXPECT_EQ(fetch_page_text(server.url("/again")), c.body);
     EXPECT_EQ(cookie_names(), c.stored);
@@ -409,8 +420,8 @@ TEST_F(FetchTest, CookieLineLosesItsFirstTwelveBytesWhereverTheNameStands) {
   // "X-Note: Set-" goes, so the name is "Cookie: q".
   RawServer server(ok_response("x", "X-Note: Set-Cookie: q=9\r\n"));
   EXPECT_EQ(fetch_page_text(server.url("/")), "x");
-  ASSERT_EQ(http::stored_cookies().size(), 1u);
-  EXPECT_THAT(http::stored_cookies().front(), ::testing::EndsWith("\tCookie: q\t9"));
+  ASSERT_EQ(net_test::stored_cookies().size(), 1u);
+  EXPECT_THAT(net_test::stored_cookies().front(), ::testing::EndsWith("\tCookie: q\t9"));
 }
 
 TEST_F(FetchTest, CookieStaysWithTheHostThatSetItWhateverDomainItNames) {
