@@ -124,7 +124,9 @@ struct Outcome {
 };
 
 // Performs one exchange to its end (see the top of this file). An error
-// status (404, 500) is a complete exchange like any other. Never throws.
+// status (404, 500) is a complete exchange like any other. No exception but
+// std::bad_alloc (while the request is put together) leaves it; none crosses
+// curl's callbacks.
 Outcome perform(const Session& session, const Request& request, BodySink& body);
 
 }  // namespace chaxun::http
