@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
   const char* shm = std::getenv("BENCH_SHM_DIR");
   const std::string mem_target = std::string(shm ? shm : "/dev/shm") + "/chaxun-fetch-bench.body";
 
-  std::printf("%-8s %5s %14s %14s %8s %10s %16s\n", "body", "reps", "fetch_page ms", "plain ms", "ratio",
-              "ratio p90", "curl cli ms (*)");
+  std::printf("%-8s %5s %14s %14s %8s %12s %10s %16s\n", "body", "reps", "fetch_page ms", "plain ms", "ratio",
+              "round ratio", "ratio p90", "curl cli ms (*)");
   std::string json = "[";
   bool all_ok = true;
   for (const Size& s : sizes) {
@@ -170,14 +170,18 @@ int main(int argc, char** argv) {
     std::sort(round_ratios.begin(), round_ratios.end());
     const double f = median(fetch_times) * 1e3, p = median(plain_times) * 1e3, c = median(cli_times) * 1e3;
     const double p90 = round_ratios[std::min(round_ratios.size() - 1, (round_ratios.size() * 9 + 9) / 10 - 1)];
-    std::printf("%-8s %5d %14.2f %14.2f %8.3f %10.3f %16.2f\n", s.name, repetitions, f, p, f / p, p90, c);
+    const double round_median = median(round_ratios);
+    std::printf("%-8s %5d %14.2f %14.2f %8.3f %12.3f %10.3f %16.2f\n", s.name, repetitions, f, p, f / p,
+                round_median, p90, c);
     if (json.size() > 1) json += ",";
     json += "{\"body\":\"" + std::string(s.name) + "\",\"repetitions\":" + std::to_string(repetitions) +
             ",\"fetch_page_ms\":" + std::to_string(f) + ",\"plain_libcurl_ms\":" + std::to_string(p) +
-            ",\"ratio\":" + std::to_string(f / p) + ",\"ratio_p90\":" + std::to_string(p90) +
+            ",\"ratio\":" + std::to_string(f / p) + ",\"round_ratio_median\":" + std::to_string(round_median) +
+            ",\"ratio_p90\":" + std::to_string(p90) +
             ",\"curl_cli_to_memory_ms\":" + std::to_string(c) + "}";
   }
-  std::printf("ratio: median fetch_page / median plain; ratio p90: 90th percentile of the per-round ratios.\n"
+  std::printf("ratio: median fetch_page / median plain; round ratio, ratio p90: median and 90th percentile of\n"
+              "the ratios of the two runs of each round.\n"
               "(*) curl command line writing to tmpfs, process start included; for orientation only.\n");
   json += "]\n";
   if (json_path) std::ofstream(json_path) << json;
