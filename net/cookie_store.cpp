@@ -60,11 +60,6 @@ std::vector<std::string> CookieStore::lines() const {
   return out;
 }
 
-void CookieStore::clear() {
-  std::lock_guard lock(engine_->mutex);
-  if (engine_->easy) curl_easy_setopt(engine_->easy.get(), CURLOPT_COOKIELIST, "ALL");
-}
-
 CookieStore& process_cookie_store() {
   global_init();
   static CookieStore* const store = new CookieStore;

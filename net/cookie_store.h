@@ -44,9 +44,6 @@ class CookieStore {
   // form curl reads back; the layer seeds requests with them.
   std::vector<std::string> lines() const;
 
-  // Forgets every cookie.
-  void clear();
-
  private:
   struct Engine;
   std::unique_ptr<Engine> engine_;

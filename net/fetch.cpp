@@ -72,10 +72,9 @@ class PieceReader final : public http::BodySink {
 
 // Stores the cookie of every "Set-Cookie: " line of the header capture for
 // "http://" + host, handling the waiting events after every line.
-void store_cookies(std::string_view capture, std::string_view host) {
+void store_cookies(std::string_view capture, std::string_view host, http::CookieStore& store) {
   if (find_text(capture, kCookieHeader, 1, true) == kNotFound) return;
   const Text cookie_url = "http://" + Text(host);
-  http::CookieStore& store = http::process_cookie_store();
   LineReader reader;
   reader.write(capture);
   reader.rewind();
@@ -98,8 +97,8 @@ void store_cookies(std::string_view capture, std::string_view host) {
 
 namespace http {
 
-Bytes fetch_page(const SessionOptions& options, std::string_view url, std::string_view method,
-                 std::string_view proxy, Text& headers, std::string_view body) {
+Bytes fetch_page(const SessionOptions& options, CookieStore& cookies, std::string_view url,
+                 std::string_view method, std::string_view proxy, Text& headers, std::string_view body) {
   net_global_init();
   const Text host = url_host(url);
   const Text path = url_path(url);
@@ -128,7 +127,7 @@ Bytes fetch_page(const SessionOptions& options, std::string_view url, std::strin
   }
   request.headers = headers;
 
-  const Session session{kBrowserIdentity, *proxy_host, options, &process_cookie_store()};
+  const Session session{kBrowserIdentity, *proxy_host, options, &cookies};
   Bytes result;
   PieceReader reader(result);
   Outcome outcome = perform(session, request, reader);
@@ -142,7 +141,7 @@ Bytes fetch_page(const SessionOptions& options, std::string_view url, std::strin
   if (outcome.header_block && outcome.header_block->size() + 1 <= kHeaderCaptureSize) {
     capture = std::move(*outcome.header_block);
   }
-  store_cookies(capture, host);
+  store_cookies(capture, host, cookies);
   return result;
 }
 
@@ -161,7 +160,7 @@ void set_process_events_handler(ProcessEventsHandler handler) { g_process_events
 
 Bytes fetch_page(std::string_view url, std::string_view method, std::string_view proxy, Text& headers,
                  std::string_view body) {
-  return http::fetch_page(http::SessionOptions{}, url, method, proxy, headers, body);
+  return http::fetch_page(http::SessionOptions{}, http::process_cookie_store(), url, method, proxy, headers, body);
 }
 
 Text fetch_page_text(std::string_view url) {

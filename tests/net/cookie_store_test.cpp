@@ -64,13 +64,11 @@ TEST_F(CookieStoreTest, CookiesNeedAHostAndANameAndStayOneLine) {
   }
 }
 
-TEST_F(CookieStoreTest, LaterCookieOfTheSameNameReplacesTheEarlierAndClearEmpties) {
+TEST_F(CookieStoreTest, LaterCookieOfTheSameNameReplacesTheEarlier) {
   ASSERT_TRUE(store.set("http://h", "k", "1"));
   ASSERT_TRUE(store.set("http://h", "k", "2"));
   ASSERT_EQ(store.lines().size(), 1u);
   EXPECT_THAT(store.lines().front(), ::testing::EndsWith("\tk\t2"));
-  store.clear();
-  EXPECT_THAT(store.lines(), IsEmpty());
 }
 
 TEST_F(CookieStoreTest, StoresAreSeparate) {

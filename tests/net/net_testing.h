@@ -1,5 +1,5 @@
-// Test support for the net tests: short timeouts and a look into the
-// process-wide cookie store.
+// Test support for the net tests: short timeouts and the names of the
+// cookies in a store.
 #pragma once
 
 #include <chrono>
@@ -13,12 +13,6 @@ namespace chaxun::net_test {
 
 // Timeouts short enough for tests: a silent server is given up after a second.
 inline constexpr http::SessionOptions kQuickOptions{std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)};
-
-// The cookies of the process-wide store, one Netscape cookie-file line each.
-inline std::vector<std::string> stored_cookies() { return http::process_cookie_store().lines(); }
-
-// Empties the process-wide store.
-inline void clear_cookies() { http::process_cookie_store().clear(); }
 
 // The names (field 6 of each Netscape line) of the cookies in `lines`.
 inline std::vector<std::string> cookie_names(const std::vector<std::string>& lines) {
