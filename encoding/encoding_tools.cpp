@@ -8,6 +8,7 @@
 #include <string>
 
 #include "encoding/icu_convert.h"
+#include "text/ascii.h"
 
 namespace chaxun {
 namespace {
@@ -17,15 +18,6 @@ using encoding_detail::Script;
 
 // ------------------------------------------------------------------ tables
 // All tables are constant expressions: built once, at compile time.
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// The two upper-case hex digits of every byte value.
-constexpr std::array<std::array<char, 2>, 256> kByteDigits = [] {
-  std::array<std::array<char, 2>, 256> t{};
-  for (int b = 0; b < 256; ++b) t[b] = {kHexDigits[b >> 4], kHexDigits[b & 15]};
-  return t;
-}();
 
 // Value 0..15 of a hex digit of either case, -1 for every other byte.
 constexpr std::array<std::int8_t, 256> kDigitValue = [] {
@@ -80,29 +72,6 @@ std::string_view text_arg(std::string_view t) {
 
 std::string_view as_chars(const Bytes& b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-
-// Writes each byte of `in` as `marker` plus two hex digits, except the bytes
-// `keep` accepts, which are copied. marker 0 writes the two digits alone.
-template <typename Out, typename Keep>
-Out escape_each(std::string_view in, char marker, Keep keep) {
-  using Unit = typename Out::value_type;
-  const std::size_t width = marker == 0 ? 2 : 3;
-  std::size_t size = 0;
-  for (char c : in) size += keep(static_cast<unsigned char>(c)) ? 1 : width;
-  Out out(size, Unit{0});
-  Unit* o = out.data();
-  for (char c : in) {
-    const auto b = static_cast<unsigned char>(c);
-    if (keep(b)) {
-      *o++ = static_cast<Unit>(b);
-      continue;
-    }
-    if (marker != 0) *o++ = static_cast<Unit>(marker);
-    *o++ = static_cast<Unit>(kByteDigits[b][0]);
-    *o++ = static_cast<Unit>(kByteDigits[b][1]);
-  }
-  return out;
 }
 
 constexpr bool keep_none(unsigned char) { return false; }
@@ -176,20 +145,20 @@ std::unique_ptr<EncodingTools> EncodingTools::copy() const {
 // ---------------------------------------------- escapes and percent forms
 
 Bytes EncodingTools::escape_bytes(const Bytes& data, bool percent) const {
-  return escape_each<Bytes>(as_chars(data), percent ? '%' : '=', keep_none);
+  return hex_escape<Bytes>(as_chars(data), percent ? '%' : '=', keep_none);
 }
 
 Bytes EncodingTools::unescape_bytes(const Bytes& data) const { return decode_pairs(data, 3); }
 
 Text EncodingTools::url_encode(std::string_view text) const {
-  return escape_each<Text>(text_arg(text), '%', [](unsigned char b) {
+  return hex_escape<Text>(text_arg(text), '%', [](unsigned char b) {
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
            b == '*' || b == ',' || b == '-' || b == '.' || b == '/' || b == '@' || b == '_';
   });
 }
 
 Text EncodingTools::percent_encode_all(std::string_view text) const {
-  return escape_each<Text>(text_arg(text), '%', keep_none);
+  return hex_escape<Text>(text_arg(text), '%', keep_none);
 }
 
 Text EncodingTools::url_decode(std::string_view text) const {
@@ -319,7 +288,7 @@ Bytes EncodingTools::swap_byte_pairs(const Bytes& data) const {
 }
 
 Text EncodingTools::bytes_to_hex(const Bytes& data) const {
-  return escape_each<Text>(as_chars(data), 0, keep_none);
+  return hex_escape<Text>(as_chars(data), 0, keep_none);
 }
 
 Bytes EncodingTools::hex_to_bytes(const Bytes& data) const { return decode_pairs(data, 2); }

@@ -50,8 +50,10 @@
 //   byte at the end of a text, a lead byte before an invalid trail byte), and
 //   an unpaired surrogate in a UTF-16 input becomes U+FFFD on the way to UTF-8.
 //   Converting to code page 936 or 950 stops at the first character the code
-//   page cannot hold (U+FFFD included, and an unpaired surrogate): the text
-//   ends there. When a converter cannot be opened the result is empty.
+//   page cannot hold (U+FFFD included, an unpaired surrogate, and the
+//   default-ignorable characters U+00AD, U+200B, U+FEFF, ... that neither code
+//   page has): the text ends there; nothing is skipped. When a converter
+//   cannot be opened the result is empty.
 //
 // Inputs outside the rules, in one place:
 //   - zero byte or code above 70 (lower-case hex digit, 'G', ...) in a pair of

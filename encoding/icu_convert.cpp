@@ -2,6 +2,7 @@
 
 #include <unicode/translit.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
 #include <unicode/unistr.h>
 
 #include <array>
@@ -24,6 +25,14 @@ constexpr std::array<const char*, 3> kConverterNames = {
     "UTF-8",             // Charset::kUtf8
 };
 
+// Towards the code pages: leaves the error set for every character without a
+// representation, so the conversion stops there. ICU's own stop callback
+// clears the error for default-ignorable code points (U+00AD, U+200B, U+FEFF,
+// ...), which would silently drop them instead of ending the text.
+void stop_at_every_unmappable(const void* /*context*/, UConverterFromUnicodeArgs* /*args*/,
+                              const UChar* /*units*/, int32_t /*length*/, UChar32 /*code_point*/,
+                              UConverterCallbackReason /*reason*/, UErrorCode* /*status*/) {}
+
 // Opens the converter of `charset` with the callbacks this file relies on:
 // substitution towards Unicode; towards the code pages a stop at the first
 // character without a representation; substitution towards UTF-8.
@@ -35,7 +44,7 @@ ConverterPtr open_converter(Charset charset) {
                       &status);
   ucnv_setFromUCallBack(cnv.get(),
                         charset == Charset::kUtf8 ? UCNV_FROM_U_CALLBACK_SUBSTITUTE
-                                                  : UCNV_FROM_U_CALLBACK_STOP,
+                                                  : stop_at_every_unmappable,
                         nullptr, nullptr, nullptr, &status);
   if (U_FAILURE(status)) return nullptr;
   return cnv;

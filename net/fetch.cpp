@@ -1,55 +1,78 @@
 // The page fetch, step by step over the HTTP layer:
 //   session (browser identity, proxy) -> connection (host, port) -> request
-//   (method, path, "HTTP/1.1", reload) -> default header lines -> send ->
-//   body in pieces of at most 512 bytes until a read of 0 -> header capture
-//   of 1024 bytes -> close request, connection, session -> store the cookies
-//   of the capture.
-// A step that yields no handle ends the fetch with the fallback body; the
-// handles opened so far close in the order request, connection, session.
+//   (method, path) -> default header lines -> send -> body in pieces of at
+//   most 512 bytes, events handled before each and once more for the closing
+//   empty read -> header capture of 1024 bytes -> store the cookies of the
+//   capture.
+// A session or connection that cannot be made, or a method other than "",
+// "GET" and "POST", ends the fetch with the fallback body.
 #include "net/fetch.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
+#include "net/cookie_store.h"
+#include "net/fetch_internal.h"
 #include "net/http_layer.h"
+#include "net/request_head.h"
 #include "net/url.h"
 
 namespace chaxun {
 
 namespace {
 
-constexpr std::string_view kProtocolVersion = "HTTP/1.1";
-constexpr std::string_view kAcceptLine =
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
-constexpr std::string_view kAcceptLanguageLine = "Accept-Language: zh-cn\r\n";
-constexpr std::string_view kFormContentTypeLine = "Content-Type: application/x-www-form-urlencoded\r\n";
 constexpr std::string_view kCookieHeader = "Set-Cookie: ";
-constexpr int kReadPieceSize = 512;
-constexpr int kHeaderCaptureSize = 1024;
+constexpr std::size_t kReadPieceSize = 512;
+constexpr std::size_t kHeaderCaptureSize = 1024;
 // The most room made in advance for an announced body (a hint a server may
 // exaggerate); larger bodies grow as they arrive.
 constexpr std::int64_t kMaxReservedBody = std::int64_t{256} << 20;
+// Unused room above this is given back when the body came out shorter than
+// announced.
+constexpr std::size_t kMaxSpareRoom = 64 * 1024;
 
 std::atomic<ProcessEventsHandler> g_process_events{nullptr};
 
 Bytes fallback_body() { return Bytes(kFallbackBodySize, 0); }
 
-// Appends each default line whose name occurs nowhere in `headers`.
-void append_default_lines(Text& headers, std::string_view url) {
-  if (find_text(headers, "Accept: ", 1, true) == kNotFound) headers += kAcceptLine;
-  if (find_text(headers, "Referer: ", 1, true) == kNotFound) {
-    // Control bytes of the URL (CR, LF) as %XX: the Referer stays one line.
-    headers += "Referer: " + http::escape_control_bytes(url) + "\r\n";
+// Gathers the body in pieces of at most 512 bytes, handling the waiting
+// events before each piece, as a reader of 512-byte buffers would.
+class PieceReader final : public http::BodySink {
+ public:
+  explicit PieceReader(Bytes& body) : body_(body) {}
+
+  void begin(std::int64_t announced_length) override {
+    if (announced_length <= 0) return;
+    try {
+      body_.reserve(static_cast<std::size_t>(std::min(announced_length, kMaxReservedBody)));
+    } catch (...) {
+      // No room in advance: the body grows as it arrives.
+    }
   }
-  if (find_text(headers, "Accept-Language: ", 1, true) == kNotFound) headers += kAcceptLanguageLine;
-}
+
+  bool append(std::string_view bytes) override {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    try {
+      for (std::size_t at = 0; at < bytes.size(); at += kReadPieceSize) {
+        const std::size_t n = std::min(kReadPieceSize, bytes.size() - at);
+        process_events();
+        body_.insert(body_.end(), data + at, data + at + n);
+      }
+    } catch (...) {
+      return false;  // out of memory: the fetch keeps what it holds
+    }
+    return true;
+  }
+
+ private:
+  Bytes& body_;
+};
 
 // Stores the cookie of every "Set-Cookie: " line of the header capture for
-// "http://" + host.
-void store_cookies(std::string_view capture, std::string_view host) {
+// "http://" + host, handling the waiting events after every line.
+void store_cookies(std::string_view capture, std::string_view host, http::CookieStore& store) {
   if (find_text(capture, kCookieHeader, 1, true) == kNotFound) return;
   const Text cookie_url = "http://" + Text(host);
   LineReader reader;
@@ -63,7 +86,7 @@ void store_cookies(std::string_view capture, std::string_view host) {
       const int equals = find_text(rest, "=", 1, true);
       const Text name = text_left(rest, equals - 1);
       const Text data = text_right(rest, text_length(rest) - equals);
-      http::set_cookie(cookie_url, name, data);
+      store.set(cookie_url, name, data);
     }
     process_events();
   }
@@ -72,7 +95,62 @@ void store_cookies(std::string_view capture, std::string_view host) {
 
 }  // namespace
 
-void net_global_init() { http::global_init(); }
+namespace http {
+
+Bytes fetch_page(const SessionOptions& options, CookieStore& cookies, std::string_view url,
+                 std::string_view method, std::string_view proxy, Text& headers, std::string_view body) {
+  net_global_init();
+  const Text host = url_host(url);
+  const Text path = url_path(url);
+
+  // Session: the proxy text must name a host (and port), or be blank.
+  const std::optional<std::string> proxy_host = proxy_address(remove_spaces(proxy).empty() ? "" : proxy);
+  if (!proxy_host) return fallback_body();
+  // Connection: port 0 stands for 80; ports outside 0..65535 do not exist.
+  const std::int32_t port = url_port(url);
+  if (port < 0 || port > 65535) return fallback_body();
+
+  append_default_lines(headers, url);
+  Request request;
+  request.host = host;
+  request.port = port == 0 ? kDefaultPort : port;
+  const std::string target = request_target(path);
+  request.target = target;
+  if (method.empty() || method == "GET") {
+    request.method = "GET";
+  } else if (method == "POST") {
+    append_form_lines(headers, body.size());
+    request.method = "POST";
+    request.body = body;
+  } else {
+    return fallback_body();
+  }
+  request.headers = headers;
+
+  const Session session{kBrowserIdentity, *proxy_host, options, &cookies};
+  Bytes result;
+  PieceReader reader(result);
+  Outcome outcome = perform(session, request, reader);
+  // The read that finds the body ended (or the exchange failed).
+  process_events();
+  if (result.capacity() - result.size() > std::max(result.size(), kMaxSpareRoom)) result.shrink_to_fit();
+
+  // The final response's header block, when it fits the capture with a
+  // terminating zero; otherwise the capture stays blank.
+  Text capture = blank_text(static_cast<int>(kHeaderCaptureSize));
+  if (outcome.header_block && outcome.header_block->size() + 1 <= kHeaderCaptureSize) {
+    capture = std::move(*outcome.header_block);
+  }
+  store_cookies(capture, host, cookies);
+  return result;
+}
+
+}  // namespace http
+
+void net_global_init() {
+  http::global_init();
+  http::process_cookie_store();
+}
 
 void process_events() {
   if (ProcessEventsHandler handler = g_process_events.load()) handler();
@@ -82,58 +160,7 @@ void set_process_events_handler(ProcessEventsHandler handler) { g_process_events
 
 Bytes fetch_page(std::string_view url, std::string_view method, std::string_view proxy, Text& headers,
                  std::string_view body) {
-  net_global_init();
-  Bytes result;
-  const Text host = url_host(url);
-  const Text path = url_path(url);
-
-  // Locals close in reverse order of opening when the fetch ends early:
-  // request, connection, session.
-  http::Session session = http::open_session(kBrowserIdentity, remove_spaces(proxy).empty() ? "" : proxy);
-  if (!session) return fallback_body();
-  http::Connection connection = http::connect(session, host, url_port(url));
-  if (!connection) return fallback_body();
-  http::Request request = http::open_request(connection, method, path, kProtocolVersion, /*reload=*/true);
-  if (!request) return fallback_body();
-
-  append_default_lines(headers, url);
-  if (method.empty() || method == "GET") {
-    http::send_request(request, headers, "");
-  } else if (method == "POST") {
-    if (!body.empty()) {
-      headers += kFormContentTypeLine;
-      headers += "Content-Length: " + number_text(text_length(body)) + "\r\n";
-    }
-    http::send_request(request, headers, body);
-  } else {
-    return fallback_body();
-  }
-
-  // Body: pieces of at most 512 bytes, each read into a freshly zeroed buffer,
-  // until a read delivers nothing (the end, or a failure). Room for the
-  // announced length is made once, so that a large body is not moved again
-  // and again as it grows.
-  if (const std::int64_t announced = http::announced_body_length(request); announced > 0) {
-    result.reserve(static_cast<std::size_t>(std::min(announced, kMaxReservedBody)));
-  }
-  std::array<std::uint8_t, kReadPieceSize> piece;
-  for (;;) {
-    piece.fill(0);
-    process_events();
-    const std::uint32_t count = http::read_body(request, piece.data(), kReadPieceSize);
-    if (count == 0) break;
-    result.insert(result.end(), piece.begin(), piece.begin() + count);
-  }
-
-  Text capture = blank_text(kHeaderCaptureSize);
-  http::query_raw_headers(request, capture);
-
-  http::close_handle(request);
-  http::close_handle(connection);
-  http::close_handle(session);
-
-  store_cookies(capture, host);
-  return result;
+  return http::fetch_page(http::SessionOptions{}, http::process_cookie_store(), url, method, proxy, headers, body);
 }
 
 Text fetch_page_text(std::string_view url) {

@@ -47,7 +47,7 @@ inline constexpr int kFallbackBodySize = 255;
 // the cookies stored for its host. A fetch whose exchange failed before the
 // final response's header block (no connection, a redirect whose next hop
 // failed) stores none. A nameless cookie ("Set-Cookie: flag") is not stored
-// (see http::set_cookie).
+// (curl's cookie engine has no place for one).
 Bytes fetch_page(std::string_view url, std::string_view method, std::string_view proxy, Text& headers,
                  std::string_view body);
 

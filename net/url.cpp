@@ -1,5 +1,7 @@
 #include "net/url.h"
 
+#include "text/ascii.h"
+
 namespace chaxun {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr std::string_view kScheme = "http://";
 // letter case) and the first "/" after it; the whole rest when there is no "/".
 // Holds host and port, e.g. "server:8080".
 Text host_part(std::string_view url) {
-  if (compare_text(text_left(url, 7), kScheme, false) == 0) {
+  if (starts_with_ignoring_case(url, kScheme)) {
     const int slash = find_text(url, "/", 8, true);
     if (slash > 0) return text_mid(url, 8, slash - 8);
     return replace_range(url, 1, 7);

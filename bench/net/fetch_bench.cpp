@@ -1,12 +1,15 @@
-// Page fetch against the curl command line, same loopback server, same run.
-// For each body size: the median wall time of fetch_page (in this process)
-// and of the curl command line (a child process, start-up included) in two
-// forms: `curl -s -o FILE` with FILE on tmpfs, which like fetch_page keeps the
-// whole body in fresh memory (the target ratio, <= 1.2, is against this one),
-// and `curl -s -o /dev/null`, which throws the body away. For reference,
-// "hold ms" is what holding the body alone costs: a fresh buffer of the body's
-// size filled in 512-byte appends.
+// Page fetch against libcurl used plainly in the same process, same loopback
+// server, same run. The baseline is one easy handle per request with a write
+// callback appending to a buffer reserved to the announced length, and the
+// same receive buffer size as the HTTP layer. For each body size the two run
+// interleaved (which goes first alternates by round), with freed memory handed
+// back to the system between calls, and the summary gives the median wall time
+// of each and their ratio (target: fetch_page <= 1.1 x plain).
+// Footnote column: the curl command line writing the body to tmpfs (process
+// start included), for orientation only.
 // Usage: fetch_bench [repetitions] [summary.json]
+#include <curl/curl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,14 +18,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/fetch.h"
+#include "net/http_layer.h"
 
 extern char** environ;
 
@@ -30,13 +34,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The baseline: libcurl with nothing around it.
+struct PlainBody {
+  CURL* easy = nullptr;
+  bool reserved = false;
+  chaxun::Bytes bytes;
+};
+
+std::size_t plain_write(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* body = static_cast<PlainBody*>(user);
+  if (!body->reserved) {
+    body->reserved = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(body->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0) body->bytes.reserve(static_cast<std::size_t>(length));
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  body->bytes.insert(body->bytes.end(), bytes, bytes + size * count);
+  return size * count;
+}
+
+chaxun::Bytes plain_fetch(const std::string& url) {
+  PlainBody body;
+  body.easy = curl_easy_init();
+  curl_easy_setopt(body.easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(body.easy, CURLOPT_BUFFERSIZE, chaxun::http::kReceiveBufferSize);
+  curl_easy_setopt(body.easy, CURLOPT_WRITEFUNCTION, &plain_write);
+  curl_easy_setopt(body.easy, CURLOPT_WRITEDATA, &body);
+  curl_easy_perform(body.easy);
+  curl_easy_cleanup(body.easy);
+  return std::move(body.bytes);
 }
 
 // Runs curl on the URL, writing the body to `target`; false when curl fails.
@@ -55,7 +90,7 @@ bool run_curl(const std::string& url, const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const char* json_path = argc > 2 ? argv[2] : nullptr;
   chaxun::net_global_init();
 
@@ -83,62 +118,75 @@ int main(int argc, char** argv) {
   std::thread listener([&] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::yield();
 
-  // curl's body kept in memory: a file on tmpfs, removed after each run.
   const char* shm = std::getenv("BENCH_SHM_DIR");
   const std::string mem_target = std::string(shm ? shm : "/dev/shm") + "/chaxun-fetch-bench.body";
 
-  std::printf("%-8s %14s %16s %16s %10s %10s %10s\n", "body", "fetch_page ms", "curl->memory ms",
-              "curl->null ms", "ratio mem", "ratio null", "hold ms");
+  std::printf("%-8s %5s %14s %14s %8s %12s %10s %16s\n", "body", "reps", "fetch_page ms", "plain ms", "ratio",
+              "round ratio", "ratio p90", "curl cli ms (*)");
   std::string json = "[";
   bool all_ok = true;
   for (const Size& s : sizes) {
     std::string url = "http://127.0.0.1:";
     url.append(std::to_string(port)).append("/").append(s.name);
-    std::vector<double> fetch_times, mem_times, null_times, hold_times;
-    for (int r = 0; r <= repetitions; ++r) {  // round 0 warms up
+    std::vector<double> fetch_times, plain_times, round_ratios, cli_times;
+    auto time_fetch = [&] {
       chaxun::Text headers;
-      auto start = Clock::now();
+      const auto start = Clock::now();
       const chaxun::Bytes body = chaxun::fetch_page(url, "", "", headers, "");
-      const double fetch_time = seconds_since(start);
-      start = Clock::now();
-      const bool mem_ok = run_curl(url, mem_target);
-      const double mem_time = seconds_since(start);
+      const double t = seconds_since(start);
+      if (body.size() != s.bytes) all_ok = false;
+      return t;
+    };
+    auto time_plain = [&] {
+      const auto start = Clock::now();
+      const chaxun::Bytes body = plain_fetch(url);
+      const double t = seconds_since(start);
+      if (body.size() != s.bytes) all_ok = false;
+      return t;
+    };
+    for (int r = 0; r <= repetitions; ++r) {  // round 0 warms up
+      double f = 0, p = 0;
+      if (r % 2 == 0) {
+        f = time_fetch();
+        malloc_trim(0);
+        p = time_plain();
+      } else {
+        p = time_plain();
+        malloc_trim(0);
+        f = time_fetch();
+      }
+      malloc_trim(0);
+      const auto start = Clock::now();
+      const bool cli_ok = run_curl(url, mem_target);
+      const double c = seconds_since(start);
       std::remove(mem_target.c_str());
-      start = Clock::now();
-      const bool null_ok = run_curl(url, "/dev/null");
-      const double null_time = seconds_since(start);
-      start = Clock::now();
-      {
-        chaxun::Bytes held;
-        held.reserve(s.bytes);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.body.data());
-        for (std::size_t at = 0; at < s.bytes; at += 512) held.insert(held.end(), bytes + at, bytes + at + 512);
-        if (held.size() != s.bytes) all_ok = false;
-      }
-      const double hold_time = seconds_since(start);
-      if (body.size() != s.bytes || !mem_ok || !null_ok) {
-        std::fprintf(stderr, "%s: fetch gave %zu bytes, curl %s\n", s.name, body.size(),
-                     mem_ok && null_ok ? "ok" : "failed");
-        all_ok = false;
-      }
+      if (!cli_ok) all_ok = false;
       if (r == 0) continue;
-      fetch_times.push_back(fetch_time);
-      mem_times.push_back(mem_time);
-      null_times.push_back(null_time);
-      hold_times.push_back(hold_time);
+      fetch_times.push_back(f);
+      plain_times.push_back(p);
+      round_ratios.push_back(f / p);
+      cli_times.push_back(c);
     }
-    const double f = median(fetch_times) * 1e3, m = median(mem_times) * 1e3, n = median(null_times) * 1e3,
-                 h = median(hold_times) * 1e3;
-    std::printf("%-8s %14.2f %16.2f %16.2f %10.2f %10.2f %10.2f\n", s.name, f, m, n, f / m, f / n, h);
+    std::sort(round_ratios.begin(), round_ratios.end());
+    const double f = median(fetch_times) * 1e3, p = median(plain_times) * 1e3, c = median(cli_times) * 1e3;
+    const double p90 = round_ratios[std::min(round_ratios.size() - 1, (round_ratios.size() * 9 + 9) / 10 - 1)];
+    const double round_median = median(round_ratios);
+    std::printf("%-8s %5d %14.2f %14.2f %8.3f %12.3f %10.3f %16.2f\n", s.name, repetitions, f, p, f / p,
+                round_median, p90, c);
     if (json.size() > 1) json += ",";
-    json += "{\"body\":\"" + std::string(s.name) + "\",\"fetch_page_ms\":" + std::to_string(f) +
-            ",\"curl_to_memory_ms\":" + std::to_string(m) + ",\"curl_to_null_ms\":" + std::to_string(n) +
-            ",\"ratio_to_memory\":" + std::to_string(f / m) + ",\"ratio_to_null\":" + std::to_string(f / n) +
-            ",\"hold_ms\":" + std::to_string(h) + "}";
+    json += "{\"body\":\"" + std::string(s.name) + "\",\"repetitions\":" + std::to_string(repetitions) +
+            ",\"fetch_page_ms\":" + std::to_string(f) + ",\"plain_libcurl_ms\":" + std::to_string(p) +
+            ",\"ratio\":" + std::to_string(f / p) + ",\"round_ratio_median\":" + std::to_string(round_median) +
+            ",\"ratio_p90\":" + std::to_string(p90) +
+            ",\"curl_cli_to_memory_ms\":" + std::to_string(c) + "}";
   }
+  std::printf("ratio: median fetch_page / median plain; round ratio, ratio p90: median and 90th percentile of\n"
+              "the ratios of the two runs of each round.\n"
+              "(*) curl command line writing to tmpfs, process start included; for orientation only.\n");
   json += "]\n";
   if (json_path) std::ofstream(json_path) << json;
   server.stop();
   listener.join();
+  if (!all_ok) std::fprintf(stderr, "a fetch gave the wrong number of bytes or curl failed\n");
   return all_ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoding/encoding_tools.h"
+#include "encoding/icu_convert.h"
 #include "tests/encoding/test_bytes.h"
 
 namespace chaxun {
@@ -56,6 +57,9 @@ TEST_F(CodePages, Utf16ToGbkEndsAtZeroUnitOrUnmappableCharacter) {
       {"A\0\x5C\xD5" "B\0"sv, "A"},                   // 한 (U+D55C): not in GBK, text ends
       {"A\0\x3D\xD8\x00\xDE" "B\0"sv, "A"},           // U+1F600: not in GBK
       {"A\0\x3D\xD8" "B\0"sv, "A"},                   // unpaired surrogate ends it too
+      {"A\0\xAD\0B\0"sv, "A"},                        // U+00AD soft hyphen: ends it, not skipped
+      {"A\0\x0B\x20" "B\0"sv, "A"},                   // U+200B zero-width space: ends it
+      {"\x2D\x4E\xFF\xFE" "B\0"sv, kGbkZhong},         // U+FEFF after 中: ends it
       {"A", ""},                                      // less than one unit
       {"", ""},
   };
@@ -107,6 +111,8 @@ TEST_F(CodePages, Utf8ToGbkEndsAtFirstCharacterGbkLacks) {
       {"\xE4\xB8\xAD\xED\x95\x9C\xE4\xB8\xAD", kGbkZhong},  // 中한中: ends at 한
       {"A\0B"sv, "A"},                                // zero byte ends it
       {"\xFF" "A", ""},                               // invalid UTF-8 -> U+FFFD, not in GBK
+      {"A\xC2\xAD" "B", "A"},                         // U+00AD soft hyphen ends it
+      {"\xEF\xBB\xBF" "A", ""},                       // a leading U+FEFF ends it at once
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.in));
@@ -142,6 +148,30 @@ TEST_F(CodePages, Big5AndGbk) {
   EXPECT_EQ(tools.big5_to_gbk("\xA4\xA4\xA4").substr(0, 2), kGbkZhong);
   EXPECT_EQ(tools.big5_to_gbk(""), "");
   EXPECT_EQ(tools.gbk_to_big5(""), "");
+}
+
+// Default-ignorable characters have no code in either code page and end the
+// text like any other unmappable character. No GBK or Big5 byte decodes to
+// one, so the Big5 side is reached through the converter layer itself.
+TEST(CodePageEncode, DefaultIgnorablesEndTheText) {
+  using encoding_detail::Charset;
+  const struct {
+    Charset charset;
+    std::u16string_view in;
+    std::string_view want;
+  } cases[] = {
+      {Charset::kGbk, u"A\u00ADB", "A"},         // soft hyphen
+      {Charset::kBig5, u"A\u00ADB", "A"},        // soft hyphen
+      {Charset::kBig5, u"\u4E2D\u200BB", "\xA4\xA4"},  // 中, then a zero-width space
+      {Charset::kBig5, u"A\uFEFFB", "A"},        // byte order mark inside the text
+      {Charset::kGbk, u"A\u2060B", "A"},         // word joiner
+      {Charset::kBig5, u"A\U000E0001B", "A"},    // language tag (a surrogate pair)
+      {Charset::kUtf8, u"A\u00ADB", "A\xC2\xAD" "B"},  // UTF-8 keeps it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.want));
+    EXPECT_EQ(encoding_detail::encode(c.charset, c.in), std::string(c.want));
+  }
 }
 
 // Invalid or truncated Big5/GBK input becomes U+FFFD, which neither code page
@@ -206,6 +236,7 @@ TEST_F(CodePages, UnicodeHex) {
   EXPECT_EQ(tools.unicode_hex_to_text("4E2D65"), "\xD6\xD0" "e");
   EXPECT_EQ(tools.unicode_hex_to_text("4E2D6"), kGbkZhong);  // odd hex digit ignored
   EXPECT_EQ(tools.unicode_hex_to_text("D55C"), "");          // 한: not in GBK
+  EXPECT_EQ(tools.unicode_hex_to_text("004100AD0042"), "A");  // U+00AD ends it, not skipped
 }
 
 TEST_F(CodePages, LongTextsRoundTrip) {

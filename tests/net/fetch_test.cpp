@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "net/http_layer.h"
+#include "net/fetch_internal.h"
+#include "tests/net/net_testing.h"
 #include "tests/net/test_servers.h"
 
 namespace chaxun {
@@ -45,16 +47,26 @@ class FetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     net_global_init();
-    http::clear_cookies();
-    http::set_timeouts_for_testing(std::chrono::milliseconds(2000), std::chrono::seconds(1));
+    clear_cookies();
     g_events = 0;
     set_process_events_handler(&count_event);
   }
-  void TearDown() override {
-    set_process_events_handler(nullptr);
-    http::reset_timeouts();
-    http::clear_cookies();
+  void TearDown() override { set_process_events_handler(nullptr); }
+
+  // The fetch with the session options of the test (short timeouts unless
+  // it says otherwise) and the test's own cookie store. (The
+  // public fetch_page is the same with the defaults and the process store.)
+  Bytes fetch(std::string_view url, std::string_view method, std::string_view proxy, Text& headers,
+              std::string_view body) {
+    return http::fetch_page(options_, *store_, url, method, proxy, headers, body);
   }
+  Text fetch_text(std::string_view url) {
+    Text headers;
+    return bytes_to_text(fetch(url, "", "", headers, ""));
+  }
+
+  // Starts over with an empty cookie store.
+  void clear_cookies() { store_ = std::make_unique<http::CookieStore>(); }
 
   // The request fetch_page sends for `path` to `server` with these header lines.
   static std::string expected_request(const std::string& method, const RawServer& server, const std::string& path,
@@ -63,16 +75,11 @@ class FetchTest : public ::testing::Test {
            kAgentLine + header_text + "\r\n";
   }
 
-  // The names of the stored cookies (field 6 of each Netscape line).
-  static std::vector<std::string> cookie_names() {
-    std::vector<std::string> names;
-    for (const std::string& line : http::stored_cookies()) {
-      std::size_t start = 0;
-      for (int field = 0; field < 5; ++field) start = line.find('\t', start) + 1;
-      names.push_back(line.substr(start, line.find('\t', start) - start));
-    }
-    return names;
-  }
+  // The names of the stored cookies.
+  std::vector<std::string> cookie_names() const { return net_test::cookie_names(store_->lines()); }
+
+  http::SessionOptions options_ = net_test::kQuickOptions;
+  std::unique_ptr<http::CookieStore> store_;
 };
 
 TEST_F(FetchTest, GetGoesOutInBrowserFormWithTheDefaultLines) {
@@ -87,6 +94,21 @@ TEST_F(FetchTest, GetGoesOutInBrowserFormWithTheDefaultLines) {
     EXPECT_EQ(server.requests().back(), expected_request("GET", server, path, defaults));
   }
   EXPECT_EQ(fetch_page_text(server.url(path)), "page");
+}
+
+TEST_F(FetchTest, PublicFetchesShareTheProcessCookieStore) {
+  // localhost: no other test of the public functions talks to that host, so
+  // the cookie set here reaches no other test's request.
+  RawServer server([](const std::string& request) {
+    return RawReply{ok_response(head_lines(request).front(), "Set-Cookie: process_wide=1\r\n")};
+  });
+  const std::string url = "http://localhost:" + std::to_string(server.port()) + "/p";
+  EXPECT_EQ(fetch_page_text(url), "GET /p HTTP/1.1");
+  Text headers;
+  EXPECT_EQ(as_string(fetch_page(url, "", "", headers, "")), "GET /p HTTP/1.1");
+  EXPECT_THAT(head_lines(server.requests().back()), Contains("Cookie: process_wide=1"));
+  EXPECT_THAT(net_test::cookie_names(http::process_cookie_store().lines()), Contains("process_wide"));
+  EXPECT_THAT(store_->lines(), IsEmpty());
 }
 
 TEST_F(FetchTest, PostAddsTypeAndLengthOnlyForABody) {
@@ -109,7 +131,7 @@ TEST_F(FetchTest, PostAddsTypeAndLengthOnlyForABody) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     Text headers;
-    EXPECT_EQ(as_string(fetch_page(server.url(path), "POST", "", headers, c.body)), "done");
+    EXPECT_EQ(as_string(fetch(server.url(path), "POST", "", headers, c.body)), "done");
     EXPECT_EQ(headers, c.header_text);
     EXPECT_EQ(server.requests().back(), expected_request("POST", server, path, c.wire_headers) + c.body);
   }
@@ -139,7 +161,7 @@ TEST_F(FetchTest, DefaultLinesAreAddedOnlyWhenTheirNameOccursNowhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     Text headers = c.given;
-    fetch_page(url, "GET", "", headers, "");
+    fetch(url, "GET", "", headers, "");
     EXPECT_EQ(headers, c.expected);
     EXPECT_EQ(server.requests().back(), expected_request("GET", server, "/r", c.expected));
   }
@@ -147,7 +169,7 @@ TEST_F(FetchTest, DefaultLinesAreAddedOnlyWhenTheirNameOccursNowhere) {
   // included: this URL in the Referer line keeps Accept-Language out.
   const std::string named_url = server.url("/r?q=accept-language: x");
   Text headers;
-  fetch_page(named_url, "GET", "", headers, "");
+  fetch(named_url, "GET", "", headers, "");
   EXPECT_EQ(headers, kAcceptLine + "Referer: " + named_url + "\r\n");
 }
 
@@ -157,7 +179,7 @@ TEST_F(FetchTest, UnrecognisedMethodGivesTheFallbackAfterTheDefaultLines) {
   for (const char* method : {"get", "post", "PUT", "GE T"}) {
     SCOPED_TRACE(method);
     Text headers = "X-Caller: 1\r\n";
-    EXPECT_EQ(fetch_page(url, method, "", headers, "a=1"), kFallback);
+    EXPECT_EQ(fetch(url, method, "", headers, "a=1"), kFallback);
     EXPECT_EQ(headers, "X-Caller: 1\r\n" + kAcceptLine + "Referer: " + url + "\r\n" + kLanguageLine);
   }
   EXPECT_THAT(server.requests(), IsEmpty());
@@ -205,12 +227,12 @@ TEST_F(FetchTest, BodyBrokenOffKeepsTheBytesBeforeTheBreak) {
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
   const std::string part(600, 'p');
   RawServer closed([&](const std::string&) { return RawReply{head + part, RawReply::After::kClose}; });
-  EXPECT_EQ(fetch_page_text(closed.url("/")), part);
+  EXPECT_EQ(fetch_text(closed.url("/")), part);
   // A reset may also discard bytes already on their way; whatever arrives is
   // a prefix of what was sent.
   RawServer reset([&](const std::string&) { return RawReply{head + part, RawReply::After::kReset}; });
   Text headers;
-  const std::string got = as_string(fetch_page(reset.url("/"), "", "", headers, ""));
+  const std::string got = as_string(fetch(reset.url("/"), "", "", headers, ""));
   EXPECT_LE(got.size(), part.size());
   EXPECT_EQ(got, part.substr(0, got.size()));
 }
@@ -219,7 +241,26 @@ TEST_F(FetchTest, StalledServerEndsTheFetchWithWhatArrived) {
   RawServer server([](const std::string&) {
     return RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst", RawReply::After::kHold};
   });
-  EXPECT_EQ(fetch_page_text(server.url("/")), "first");
+  Text headers;
+  EXPECT_EQ(bytes_to_text(fetch(server.url("/"), "", "", headers, "")), "first");
+}
+
+TEST_F(FetchTest, SlowButSteadyServerIsReadWhole) {
+  // One byte every 1.2 s: less than a byte a second on average, but never a
+  // gap as long as the stall time, so nothing is cut off.
+  constexpr std::string_view kBody = "slow";
+  HttpServer server([&](httplib::Server& s) {
+    s.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(kBody.size(), "text/plain",
+                               [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                                 return sink.write(kBody.data() + offset, 1);
+                               });
+    });
+  });
+  const http::SessionOptions options{std::chrono::milliseconds(2000), std::chrono::milliseconds(3000)};
+  Text headers;
+  EXPECT_EQ(as_string(http::fetch_page(options, *store_, server.url("/slow"), "", "", headers, "")), kBody);
 }
 
 TEST_F(FetchTest, BodyIsReadIn512BytePiecesUntilAnEmptyRead) {
@@ -237,7 +278,7 @@ TEST_F(FetchTest, BodyIsReadIn512BytePiecesUntilAnEmptyRead) {
     SCOPED_TRACE(size);
     g_events = 0;
     Text headers;
-    const Bytes body = fetch_page(server.url(with_number("/", size)), "", "", headers, "");
+    const Bytes body = fetch(server.url(with_number("/", size)), "", "", headers, "");
     EXPECT_EQ(as_string(body), body_of_size(size));
     // One event pass before every read, the final empty read included.
     EXPECT_EQ(g_events, static_cast<int>((size + 511) / 512 + 1));
@@ -247,8 +288,8 @@ TEST_F(FetchTest, BodyIsReadIn512BytePiecesUntilAnEmptyRead) {
 TEST_F(FetchTest, ZeroByteEndsTheTextButNotTheBytes) {
   RawServer server(ok_response(std::string("ab\0cd", 5)));
   Text headers;
-  EXPECT_EQ(as_string(fetch_page(server.url("/"), "", "", headers, "")), std::string("ab\0cd", 5));
-  EXPECT_EQ(fetch_page_text(server.url("/")), "ab");
+  EXPECT_EQ(as_string(fetch(server.url("/"), "", "", headers, "")), std::string("ab\0cd", 5));
+  EXPECT_EQ(fetch_text(server.url("/")), "ab");
 }
 
 TEST_F(FetchTest, HundredMebibyteBodyArrivesWhole) {
@@ -266,7 +307,7 @@ TEST_F(FetchTest, HundredMebibyteBodyArrivesWhole) {
   });
   set_process_events_handler(nullptr);
   Text headers;
-  const Bytes body = fetch_page(server.url("/big"), "", "", headers, "");
+  const Bytes body = fetch(server.url("/big"), "", "", headers, "");
   ASSERT_EQ(body.size(), kSize);
   for (std::size_t at : {std::size_t{0}, std::size_t{511}, std::size_t{512}, kSize / 2 + 3, kSize - 1}) {
     EXPECT_EQ(body[at], at % 251) << at;
@@ -279,13 +320,13 @@ TEST_F(FetchTest, CookiesOfTheResponseAreStoredForTheHostAndSentOnAnyPort) {
                                "set-cookie: b=2\r\n"    // found in any letter case
                                "Set-Cookie: flag\r\n"   // nameless: the store has no place for it
                                "Set-Cookie: b=3\r\n"));  // stored after b=2, so it replaces it
-  EXPECT_EQ(fetch_page_text(setter.url("/login")), "x");
+  EXPECT_EQ(fetch_text(setter.url("/login")), "x");
   // Two reads, then one event pass for each of the 7 lines of the capture.
   EXPECT_EQ(g_events, 2 + 7);
   EXPECT_THAT(cookie_names(), ::testing::UnorderedElementsAre("a", "b"));
 
   RawServer other(ok_response("y"));
-  EXPECT_EQ(fetch_page_text(other.url("/elsewhere")), "y");
+  EXPECT_EQ(fetch_text(other.url("/elsewhere")), "y");
   const auto lines = head_lines(other.requests().back());
   EXPECT_THAT(lines, Contains(::testing::AnyOf("Cookie: a=1; b=3", "Cookie: b=3; a=1")));
 }
@@ -294,14 +335,14 @@ TEST_F(FetchTest, CookiesAreStoredOnlyWhenTheHeaderBlockFitsTheCapture) {
   // The block with its zero byte must fit into 1024 bytes.
   for (std::size_t block_size : {1023, 1024}) {
     SCOPED_TRACE(block_size);
-    http::clear_cookies();
+    clear_cookies();
     const std::string fixed = "HTTP/1.1 200 OK\r\nSet-Cookie: big=1\r\nContent-Length: 1\r\nX-Pad: \r\n";
     const std::string block = "HTTP/1.1 200 OK\r\nSet-Cookie: big=1\r\nContent-Length: 1\r\nX-Pad: " +
                               std::string(block_size - fixed.size(), 'p') + "\r\n";
     ASSERT_EQ(block.size(), block_size);
     RawServer server(block + "\r\nx");
-    EXPECT_EQ(fetch_page_text(server.url("/")), "x");
-    EXPECT_EQ(http::stored_cookies().size(), block_size < 1024 ? 1u : 0u);
+    EXPECT_EQ(fetch_text(server.url("/")), "x");
+    EXPECT_EQ(store_->lines().size(), block_size < 1024 ? 1u : 0u);
   }
 }
 
@@ -313,7 +354,7 @@ TEST_F(FetchTest, RedirectIsFollowedAndTheFinalResponseSetsTheCookies) {
     }
     return RawReply{ok_response("final page", "Set-Cookie: last=2\r\n")};
   });
-  EXPECT_EQ(fetch_page_text(server.url("/start")), "final page");
+  EXPECT_EQ(fetch_text(server.url("/start")), "final page");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_THAT(head_lines(requests[1]), Contains("Cookie: hop=1"));  // within the one exchange
@@ -322,7 +363,7 @@ TEST_F(FetchTest, RedirectIsFollowedAndTheFinalResponseSetsTheCookies) {
 
 TEST_F(FetchTest, RedirectsAreFollowedTenTimesAtMost) {
   RawServer server("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 5\r\n\r\nmoved");
-  EXPECT_EQ(fetch_page_text(server.url("/again")), "");
+  EXPECT_EQ(fetch_text(server.url("/again")), "");
   EXPECT_EQ(server.requests().size(), 11u);
 }
 
@@ -336,7 +377,7 @@ TEST_F(FetchTest, PostRedirectedToGetSendsNoLength) {
     return RawReply{ok_response("done")};
   });
   Text headers;
-  EXPECT_EQ(as_string(fetch_page(server.url("/form"), "POST", "", headers, "a=1&b=2")), "done");
+  EXPECT_EQ(as_string(fetch(server.url("/form"), "POST", "", headers, "a=1&b=2")), "done");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_THAT(requests[0], HasSubstr("\r\nContent-Length: 7\r\n\r\na=1&b=2"));
@@ -346,7 +387,7 @@ TEST_F(FetchTest, PostRedirectedToGetSendsNoLength) {
 
 TEST_F(FetchTest, ErrorStatusGivesItsBodyAndStoresItsCookies) {
   RawServer server("HTTP/1.1 404 Not Found\r\nSet-Cookie: seen=1\r\nContent-Length: 8\r\n\r\nnot here");
-  EXPECT_EQ(fetch_page_text(server.url("/missing")), "not here");
+  EXPECT_EQ(fetch_text(server.url("/missing")), "not here");
   EXPECT_THAT(cookie_names(), ::testing::ElementsAre("seen"));
 }
 
@@ -398,9 +439,9 @@ TEST_F(FetchTest, OnlyTheFinalResponseSetsCookies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    http::clear_cookies();
+    clear_cookies();
     RawServer server(c.answer);
-    EXPECT_EQ(fetch_page_text(server.url("/again")), c.body);
+    EXPECT_EQ(fetch_text(server.url("/again")), c.body);
     EXPECT_EQ(cookie_names(), c.stored);
   }
 }
@@ -408,18 +449,18 @@ TEST_F(FetchTest, OnlyTheFinalResponseSetsCookies) {
 TEST_F(FetchTest, CookieLineLosesItsFirstTwelveBytesWhereverTheNameStands) {
   // "X-Note: Set-" goes, so the name is "Cookie: q".
   RawServer server(ok_response("x", "X-Note: Set-Cookie: q=9\r\n"));
-  EXPECT_EQ(fetch_page_text(server.url("/")), "x");
-  ASSERT_EQ(http::stored_cookies().size(), 1u);
-  EXPECT_THAT(http::stored_cookies().front(), ::testing::EndsWith("\tCookie: q\t9"));
+  EXPECT_EQ(fetch_text(server.url("/")), "x");
+  ASSERT_EQ(store_->lines().size(), 1u);
+  EXPECT_THAT(store_->lines().front(), ::testing::EndsWith("\tCookie: q\t9"));
 }
 
 TEST_F(FetchTest, CookieStaysWithTheHostThatSetItWhateverDomainItNames) {
   // localhost and 127.0.0.1 reach the same server but are different hosts.
   RawServer server(ok_response("x", "Set-Cookie: a=1; domain=127.0.0.1; path=/\r\n"));
   const std::string port = std::to_string(server.port());
-  EXPECT_EQ(fetch_page_text("http://localhost:" + port + "/set"), "x");
-  EXPECT_EQ(fetch_page_text("http://127.0.0.1:" + port + "/other"), "x");
-  EXPECT_EQ(fetch_page_text("http://localhost:" + port + "/same"), "x");
+  EXPECT_EQ(fetch_text("http://localhost:" + port + "/set"), "x");
+  EXPECT_EQ(fetch_text("http://127.0.0.1:" + port + "/other"), "x");
+  EXPECT_EQ(fetch_text("http://localhost:" + port + "/same"), "x");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_THAT(requests[1], Not(HasSubstr("Cookie:")));
@@ -444,12 +485,15 @@ TEST_F(FetchTest, BodyComesAsTheServerEncodedIt) {
     SCOPED_TRACE(c.rule);
     RawServer server(c.response);
     Text headers;
-    EXPECT_EQ(as_string(fetch_page(server.url("/"), "", "", headers, "")), c.body);
+    EXPECT_EQ(as_string(fetch(server.url("/"), "", "", headers, "")), c.body);
   }
 }
 
 TEST_F(FetchTest, TwentyFetchesAtOnceShareTheCookieStore) {
   set_process_events_handler(nullptr);
+  // The server's threads are fewer than the fetches: a connection may wait
+  // its turn longer than the short stall time.
+  options_ = http::SessionOptions{};
   HttpServer server([](httplib::Server& s) {
     s.Get(R"(/set/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       const std::string n = req.matches[1];
@@ -464,10 +508,10 @@ TEST_F(FetchTest, TwentyFetchesAtOnceShareTheCookieStore) {
   std::vector<Text> bodies(kThreads);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] { bodies[i] = fetch_page_text(server.url("/set/" + std::to_string(i))); });
+    threads.emplace_back([&, i] { bodies[i] = fetch_text(server.url("/set/" + std::to_string(i))); });
   }
   for (auto& t : threads) t.join();
-  const Text cookies = fetch_page_text(server.url("/echo"));
+  const Text cookies = fetch_text(server.url("/echo"));
   for (int i = 0; i < kThreads; ++i) {
     EXPECT_EQ(bodies[i], with_number("body ", i));
     EXPECT_THAT(cookies, HasSubstr(with_number(with_number("c", i) + "=", i)));
@@ -478,7 +522,7 @@ TEST_F(FetchTest, UrlCannotAddHeaderLines) {
   RawServer server(ok_response("x"));
   const std::string url = server.url("/a b\r\nX-Injected: 1\r\n");
   Text headers;
-  fetch_page(url, "", "", headers, "");
+  fetch(url, "", "", headers, "");
   const auto lines = head_lines(server.requests().back());
   EXPECT_EQ(lines.front(), "GET /a%20b%0D%0AX-Injected:%201%0D%0A HTTP/1.1");
   const std::string referer = "Referer: " + server.url("/a b%0D%0AX-Injected: 1%0D%0A");
@@ -503,7 +547,7 @@ TEST_F(FetchTest, ProxyTextOfBlanksMeansDirect) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     Text headers;
-    const std::string body = as_string(fetch_page(origin.url("/p"), "", c.proxy, headers, ""));
+    const std::string body = as_string(fetch(origin.url("/p"), "", c.proxy, headers, ""));
     EXPECT_EQ(body, c.expected == &proxy ? "from proxy" : "from origin");
   }
   ASSERT_EQ(proxy.requests().size(), 1u);

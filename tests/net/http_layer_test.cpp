@@ -1,3 +1,5 @@
+// The HTTP layer against loopback servers: what goes on the wire, how the
+// body and the header block come back, how an exchange ends.
 #include "net/http_layer.h"
 
 #include <gmock/gmock.h>
@@ -7,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "net/cookie_store.h"
+#include "net/request_head.h"
+#include "tests/net/net_testing.h"
 #include "tests/net/test_servers.h"
 
 namespace chaxun::http {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -21,96 +25,90 @@ using chaxun::net_test::ok_response;
 using chaxun::net_test::RawReply;
 using chaxun::net_test::RawServer;
 
-class HttpLayerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    global_init();
-    clear_cookies();
-    set_timeouts_for_testing(std::chrono::milliseconds(2000), std::chrono::seconds(1));
+// Keeps what the layer hands over.
+class Collector final : public BodySink {
+ public:
+  void begin(std::int64_t announced_length) override {
+    announced = announced_length;
+    ++begins;
   }
-  void TearDown() override {
-    reset_timeouts();
-    clear_cookies();
+  bool append(std::string_view bytes) override {
+    body.append(bytes);
+    return true;
   }
-
-  // Opens session, connection and request to 127.0.0.1:port.
-  static Request request_to(int port, std::string_view method, std::string_view path,
-                            std::string_view proxy = "", std::string_view host = "127.0.0.1") {
-    Session session = open_session("TestAgent/1.0", proxy);
-    Connection connection = connect(session, host, port);
-    return open_request(connection, method, path, "HTTP/1.1", true);
-  }
+  std::int64_t announced = -2;
+  int begins = 0;
+  std::string body;
 };
 
-TEST_F(HttpLayerTest, StepsThatCannotBeMadeGiveEmptyHandles) {
-  // The agent goes on the wire as it is: no line break may hide in it.
-  EXPECT_FALSE(open_session("Agent\r\nX-Injected: 1", ""));
-  // A proxy is a host and a port, blanks around it aside.
-  EXPECT_FALSE(open_session("A", "127.0.0.1 :8080"));
-  EXPECT_FALSE(open_session("A", "proxy\r\n:8080"));
-  EXPECT_TRUE(open_session("A", " \t127.0.0.1:8080 "));
+struct Exchanged {
+  Outcome outcome;
+  Collector sink;
+};
 
-  Session session = open_session("A", "");
-  ASSERT_TRUE(session);
-  for (int port : {-1, 65536, 70000, INT32_MIN}) {
-    SCOPED_TRACE(port);
-    EXPECT_FALSE(connect(session, "127.0.0.1", port));  // outside 0..65535
+class HttpLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { global_init(); }
+
+  // One exchange with 127.0.0.1:port (or `host`) through a session of the
+  // test agent, short timeouts and the fixture's own cookie store.
+  Exchanged exchange(int port, std::string_view method, std::string_view target, std::string_view headers = "",
+                     std::string_view body = "", std::string_view proxy = "", std::string_view host = "127.0.0.1",
+                     std::string_view agent = "TestAgent/1.0") {
+    const Session session{agent, proxy, net_test::kQuickOptions, &cookies};
+    Request request;
+    request.host = host;
+    request.port = port;
+    request.method = method;
+    request.target = target;
+    request.headers = headers;
+    request.body = body;
+    Exchanged result;
+    result.outcome = perform(session, request, result.sink);
+    return result;
   }
-  EXPECT_TRUE(connect(session, "127.0.0.1", 0));  // 0 stands for 80
-  EXPECT_TRUE(connect(session, "127.0.0.1", 65535));
 
-  // An empty handle makes every later step empty too.
-  EXPECT_FALSE(connect(Session(), "127.0.0.1", 80));
-  EXPECT_FALSE(open_request(Connection(), "GET", "/", "HTTP/1.1", true));
-  Connection connection = connect(session, "127.0.0.1", 80);
-  EXPECT_FALSE(open_request(connection, "GET", "/", "HTTP/2", true));
-  EXPECT_TRUE(open_request(connection, "GET", "/", "", true));
+  CookieStore cookies;
+};
 
-  Request empty;
-  EXPECT_FALSE(send_request(empty, "", ""));
-  std::uint8_t byte = 0;
-  EXPECT_EQ(read_body(empty, &byte, 1), 0u);
-  Text capture = "untouched";
-  EXPECT_FALSE(query_raw_headers(empty, capture));
-  EXPECT_EQ(capture, "untouched");
-}
-
-TEST_F(HttpLayerTest, BadHostOrMethodFailsTheSendWithoutTouchingTheNetwork) {
+TEST_F(HttpLayerTest, MalformedRequestsAreRejectedWithoutTouchingTheNetwork) {
   RawServer server(ok_response("x"));
   struct Case {
     const char* rule;
-    const char* host;
+    std::string host;
+    int port;
     const char* method;
+    const char* agent;
   };
+  const int p = server.port();
   const std::vector<Case> cases = {
       // A user name would make curl connect to the host after "@".
-      {"user name in host", "user@127.0.0.1", "GET"},
-      {"blank in host", "127.0.0.1 x", "GET"},
-      {"empty host", "", "GET"},
-      {"query in host", "127.0.0.1?q=1", "GET"},
+      {"user name in host", "user@127.0.0.1", p, "GET", "A"},
+      {"blank in host", "127.0.0.1 x", p, "GET", "A"},
+      {"empty host", "", p, "GET", "A"},
+      {"query in host", "127.0.0.1?q=1", p, "GET", "A"},
       // The method is a token: a blank or a line break would rewrite the
       // request line.
-      {"blank in method", "127.0.0.1", "GET /evil"},
-      {"line break in method", "127.0.0.1", "GET\r\nX-Injected: 1\r\n"},
+      {"blank in method", "127.0.0.1", p, "GET /evil", "A"},
+      {"line break in method", "127.0.0.1", p, "GET\r\nX-Injected: 1\r\n", "A"},
+      // The agent goes on the wire as it is: no line break may hide in it.
+      {"line break in agent", "127.0.0.1", p, "GET", "Agent\r\nX-Injected: 1"},
+      // Ports outside 1..65535 (0 is the fetch's business: it means 80).
+      {"port 0", "127.0.0.1", 0, "GET", "A"},
+      {"port 65536", "127.0.0.1", 65536, "GET", "A"},
+      {"negative port", "127.0.0.1", -1, "GET", "A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    Request request = request_to(server.port(), c.method, "/", "", c.host);
-    ASSERT_TRUE(request);
-    EXPECT_FALSE(send_request(request, "", ""));
-    std::uint8_t byte = 0;
-    EXPECT_EQ(read_body(request, &byte, 1), 0u);
+    const Exchanged done = exchange(c.port, c.method, "/", "", "", "", c.host, c.agent);
+    EXPECT_EQ(done.outcome.ending, Ending::kRejected);
+    EXPECT_FALSE(done.outcome.header_block);
+    EXPECT_EQ(done.sink.begins, 0);
   }
   EXPECT_THAT(server.requests(), IsEmpty());
-
-  // A request goes out once.
-  Request request = request_to(server.port(), "GET", "/");
-  EXPECT_TRUE(send_request(request, "", ""));
-  EXPECT_FALSE(send_request(request, "", ""));
-  EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(HttpLayerTest, RequestTargetIsEncodedOnlyWhereABytesCannotStand) {
+TEST_F(HttpLayerTest, RequestTargetReachesTheServerAsBuilt) {
   RawServer server(ok_response("x"));
   struct Case {
     const char* rule;
@@ -133,25 +131,26 @@ TEST_F(HttpLayerTest, RequestTargetIsEncodedOnlyWhereABytesCannotStand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    Request request = request_to(server.port(), "", c.path);
-    ASSERT_TRUE(send_request(request, "", ""));
+    EXPECT_EQ(request_target(c.path), c.target);
+    ASSERT_EQ(exchange(server.port(), "GET", request_target(c.path)).outcome.ending, Ending::kComplete);
     EXPECT_EQ(head_lines(server.requests().back()).front(), "GET " + std::string(c.target) + " HTTP/1.1");
   }
 }
 
 TEST_F(HttpLayerTest, HeaderLinesGoOutInOrderOneLineEach) {
   RawServer server(ok_response("x"));
-  Request request = request_to(server.port(), "GET", "/h");
-  ASSERT_TRUE(send_request(request,
-                           "B: 2\r\n"
-                           "A: 1\n"              // a lone LF ends a line
-                           "C: 3\rD:\r\n"        // so does a lone CR; "D:" keeps its empty value
-                           "no colon\r\n"        // not a header: dropped
-                           "content-length: 99\r\n"  // the layer's own length rules
-                           "Content-Length : 98\r\n"  // whatever the blanks
-                           "\r\n"                // an empty line ends nothing early
-                           "E: 5",
-                           "ignored for a GET"));
+  ASSERT_EQ(exchange(server.port(), "GET", "/h",
+                     "B: 2\r\n"
+                     "A: 1\n"                    // a lone LF ends a line
+                     "C: 3\rD:\r\n"              // so does a lone CR; "D:" keeps its empty value
+                     "no colon\r\n"              // not a header: dropped
+                     "content-length: 99\r\n"    // the layer's own length rules
+                     "Content-Length : 98\r\n"   // whatever the blanks
+                     "\r\n"                      // an empty line ends nothing early
+                     "E: 5",
+                     "ignored for a GET")
+                .outcome.ending,
+            Ending::kComplete);
   const std::string port = std::to_string(server.port());
   EXPECT_EQ(server.requests().back(),
             "GET /h HTTP/1.1\r\nHost: 127.0.0.1:" + port +
@@ -177,14 +176,13 @@ TEST_F(HttpLayerTest, PostCarriesItsBodyWithTheLayersLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    Request request = request_to(server.port(), "POST", "/p");
-    ASSERT_TRUE(send_request(request, c.headers, c.body));
+    ASSERT_EQ(exchange(server.port(), "POST", "/p", c.headers, c.body).outcome.ending, Ending::kComplete);
     EXPECT_EQ(server.requests().back(), "POST /p HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                             "\r\nUser-Agent: TestAgent/1.0\r\n" + c.expected_tail);
   }
 }
 
-TEST_F(HttpLayerTest, SendFailsWhenNoAnswerBegins) {
+TEST_F(HttpLayerTest, ExchangeFailsWhenNoAnswerBegins) {
   RawServer silent([](const std::string&) { return RawReply{"", RawReply::After::kHold}; });
   struct Case {
     const char* rule;
@@ -194,124 +192,92 @@ TEST_F(HttpLayerTest, SendFailsWhenNoAnswerBegins) {
   // time ends it).
   for (const Case& c : {Case{"nothing listens", chaxun::net_test::unused_port()}, Case{"silent", silent.port()}}) {
     SCOPED_TRACE(c.rule);
-    Request request = request_to(c.port, "GET", "/");
-    EXPECT_FALSE(send_request(request, "", ""));
-    std::uint8_t byte = 0;
-    EXPECT_EQ(read_body(request, &byte, 1), 0u);
-    Text capture(1024, ' ');
-    EXPECT_FALSE(query_raw_headers(request, capture));
+    const Exchanged done = exchange(c.port, "GET", "/");
+    EXPECT_EQ(done.outcome.ending, Ending::kFailed);
+    EXPECT_FALSE(done.outcome.header_block);
+    EXPECT_EQ(done.sink.begins, 0);
   }
 }
 
-TEST_F(HttpLayerTest, BodyIsHandedOutInPiecesUntilAReadOfZero) {
-  const std::string body(1000, 'b');
-  RawServer server(ok_response(body));
-  Request request = request_to(server.port(), "GET", "/");
-  std::vector<std::uint8_t> buffer(512);
-  EXPECT_EQ(read_body(request, buffer.data(), 512), 0u);  // nothing before the send
-  ASSERT_TRUE(send_request(request, "", ""));
-  EXPECT_EQ(announced_body_length(request), 1000);
-  EXPECT_EQ(read_body(request, buffer.data(), 0), 0u);
-  EXPECT_EQ(read_body(request, buffer.data(), 512), 512u);
-  EXPECT_EQ(read_body(request, buffer.data(), 512), 488u);
-  EXPECT_EQ(read_body(request, buffer.data(), 512), 0u);
-  EXPECT_EQ(read_body(request, buffer.data(), 512), 0u);
-}
-
-TEST_F(HttpLayerTest, HeaderQueryNeedsRoomForTheBlockAndAZero) {
+TEST_F(HttpLayerTest, BodyAndHeaderBlockOfTheFinalResponse) {
   // Bare LF line ends are given back as CR LF; the empty line is not part of
   // the block.
-  RawServer server("HTTP/1.1 200 OK\nX-A: 1\nContent-Length: 2\n\nok");
-  const std::string block = "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 2\r\n";
-  Request request = request_to(server.port(), "GET", "/");
-  Text capture = "unchanged";
-  EXPECT_FALSE(query_raw_headers(request, capture));  // nothing received yet
-  ASSERT_TRUE(send_request(request, "", ""));
+  const std::string body(1000, 'b');
+  RawServer server("HTTP/1.1 200 OK\nX-A: 1\nContent-Length: 1000\n\n" + body);
+  const Exchanged done = exchange(server.port(), "GET", "/");
+  EXPECT_EQ(done.outcome.ending, Ending::kComplete);
+  EXPECT_EQ(done.outcome.header_block, "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 1000\r\n");
+  EXPECT_EQ(done.sink.begins, 1);
+  EXPECT_EQ(done.sink.announced, 1000);
+  EXPECT_EQ(done.sink.body, body);
 
-  capture = std::string(block.size(), ' ');  // no room for the zero
-  EXPECT_FALSE(query_raw_headers(request, capture));
-  EXPECT_EQ(capture, std::string(block.size(), ' '));
+  // No length announced: -1, and the body runs to the close.
+  RawServer unannounced("HTTP/1.0 200 OK\r\n\r\nto the end");
+  const Exchanged open_ended = exchange(unannounced.port(), "GET", "/");
+  EXPECT_EQ(open_ended.sink.announced, -1);
+  EXPECT_EQ(open_ended.sink.body, "to the end");
+}
 
-  capture = std::string(block.size() + 1, ' ');
-  EXPECT_TRUE(query_raw_headers(request, capture));
-  EXPECT_EQ(capture, block);
+TEST_F(HttpLayerTest, SinkThatRefusesMoreCutsTheExchangeShort) {
+  RawServer server(ok_response(std::string(300000, 'r')));
+  class Refuser final : public BodySink {
+   public:
+    void begin(std::int64_t) override {}
+    bool append(std::string_view bytes) override {
+      received += bytes.size();
+      return false;
+    }
+    std::size_t received = 0;
+  } refuser;
+  const Session session{"A", "", net_test::kQuickOptions, &cookies};
+  Request request;
+  request.host = "127.0.0.1";
+  request.port = server.port();
+  const Outcome outcome = perform(session, request, refuser);
+  EXPECT_EQ(outcome.ending, Ending::kCutShort);
+  EXPECT_LE(refuser.received, static_cast<std::size_t>(kReceiveBufferSize));
+  EXPECT_TRUE(outcome.header_block);
 }
 
 TEST_F(HttpLayerTest, ProxyReceivesTheAbsoluteUrl) {
   RawServer proxy(ok_response("via proxy"));
   // The host is never resolved here: the proxy does that.
-  Request request = request_to(8080, "GET", "/x?y=1", " 127.0.0.1:" + std::to_string(proxy.port()) + " ",
-                               "origin.invalid");
-  ASSERT_TRUE(send_request(request, "", ""));
+  const Exchanged done =
+      exchange(8080, "GET", "/x?y=1", "", "", "127.0.0.1:" + std::to_string(proxy.port()), "origin.invalid");
   ASSERT_EQ(proxy.requests().size(), 1u);
   const auto lines = head_lines(proxy.requests().front());
   EXPECT_EQ(lines.front(), "GET http://origin.invalid:8080/x?y=1 HTTP/1.1");
   EXPECT_THAT(lines, ::testing::Contains("Host: origin.invalid:8080"));
-  std::vector<std::uint8_t> buffer(64);
-  EXPECT_EQ(read_body(request, buffer.data(), 64), 9u);
+  EXPECT_EQ(done.sink.body, "via proxy");
 }
 
 TEST_F(HttpLayerTest, StalledTransferIsAbortedKeepingWhatArrived) {
   RawServer server([](const std::string&) {
     return RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", RawReply::After::kHold};
   });
-  Request request = request_to(server.port(), "GET", "/");
-  EXPECT_TRUE(send_request(request, "", ""));  // the body has begun
-  std::vector<std::uint8_t> buffer(512);
-  EXPECT_EQ(read_body(request, buffer.data(), 512), 10u);
-  EXPECT_EQ(read_body(request, buffer.data(), 512), 0u);  // given up after the stall
-  Text capture(1024, ' ');
-  EXPECT_TRUE(query_raw_headers(request, capture));
-  EXPECT_THAT(capture, HasSubstr("Content-Length: 100\r\n"));
+  const Exchanged done = exchange(server.port(), "GET", "/");
+  EXPECT_EQ(done.outcome.ending, Ending::kCutShort);
+  EXPECT_EQ(done.sink.body, "0123456789");
+  ASSERT_TRUE(done.outcome.header_block);
+  EXPECT_THAT(*done.outcome.header_block, HasSubstr("Content-Length: 100\r\n"));
 }
 
 TEST_F(HttpLayerTest, StoredCookiesGoToTheirHostOnAnyPort) {
-  struct Case {
-    const char* rule;
-    const char* url;
-    const char* name;
-    std::string_view data;
-    bool stored;
-  };
-  const std::vector<Case> cases = {
-      {"name and value with attributes", "http://127.0.0.1", "a", "1; path=/", true},
-      // Port and path of the URL play no part.
-      {"URL with port and path", "http://127.0.0.1:9/x/y", "b", "2", true},
-      // Without a name the data is the whole cookie.
-      {"whole cookie as data", "http://127.0.0.1", "", "c=3", true},
-      // The host of the URL wins over a domain the data names.
-      {"foreign domain", "http://127.0.0.1", "d", "4; domain=elsewhere.example", true},
-      // The store holds no nameless cookie, and must not make one of the
-      // attributes either.
-      {"no name, no =", "http://127.0.0.1", "", "flag; domain=127.0.0.1", false},
-      {"empty name before =", "http://127.0.0.1", "", "=5; domain=127.0.0.1", false},
-      {"no host", "http://", "e", "6", false},
-      {"host with user name", "http://u@127.0.0.1", "f", "7", false},
-      // A zero byte would end the line where curl reads it, before the domain.
-      {"zero byte in data", "http://127.0.0.1", "g", std::string_view("8\0; domain=elsewhere.example", 28), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rule);
-    EXPECT_EQ(set_cookie(c.url, c.name, c.data), c.stored);
-  }
-  EXPECT_EQ(stored_cookies().size(), 4u);
-
+  ASSERT_TRUE(cookies.set("http://127.0.0.1", "a", "1; path=/"));
+  ASSERT_TRUE(cookies.set("http://127.0.0.1:9/x/y", "b", "2"));
+  ASSERT_TRUE(cookies.set("http://localhost", "other", "3"));  // another host
   RawServer server(ok_response("x"));
-  Request request = request_to(server.port(), "GET", "/deep/path");
-  ASSERT_TRUE(send_request(request, "", ""));
+  ASSERT_EQ(exchange(server.port(), "GET", "/deep/path").outcome.ending, Ending::kComplete);
   const auto lines = head_lines(server.requests().back());
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_THAT(lines[3], ::testing::StartsWith("Cookie: "));
-  for (const char* pair : {"a=1", "b=2", "c=3", "d=4"}) EXPECT_THAT(lines[3], HasSubstr(pair));
+  EXPECT_THAT(lines[3], ::testing::AnyOf("Cookie: a=1; b=2", "Cookie: b=2; a=1"));
 }
 
 TEST_F(HttpLayerTest, ResponseCookiesAreNotStoredByTheLayer) {
   RawServer server(ok_response("x", "Set-Cookie: z=1; path=/\r\n"));
-  Request request = request_to(server.port(), "GET", "/");
-  ASSERT_TRUE(send_request(request, "", ""));
-  EXPECT_THAT(stored_cookies(), IsEmpty());
-  Request again = request_to(server.port(), "GET", "/");
-  ASSERT_TRUE(send_request(again, "", ""));
+  ASSERT_EQ(exchange(server.port(), "GET", "/").outcome.ending, Ending::kComplete);
+  EXPECT_THAT(cookies.lines(), IsEmpty());
+  ASSERT_EQ(exchange(server.port(), "GET", "/").outcome.ending, Ending::kComplete);
   EXPECT_THAT(server.requests().back(), Not(HasSubstr("Cookie")));
 }
 
