@@ -16,7 +16,9 @@ int to_int(std::string_view digits) {
   return value;
 }
 
-std::string two_digits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string two_digits(int value) {
+  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
 
 std::string format_date(int year, int month, int day) {
   if (year < 1990 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31) return {};
