@@ -58,13 +58,9 @@ const std::vector<std::uint64_t>& v6_highs() {
   return highs;
 }
 
-template <typename Find>
-void run_lookups(benchmark::State& state, Find find) {
-  if (data() == nullptr) {
-    state.SkipWithError("IP data not installed in CHAXUN_DATA_DIR");
-    return;
-  }
-  const auto& addresses = v4_addresses();
+// One look-up per iteration, walking `addresses`.
+template <typename Address, typename Find>
+void run_lookups(benchmark::State& state, const std::vector<Address>& addresses, Find find) {
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(find(addresses[i]));
@@ -74,14 +70,9 @@ void run_lookups(benchmark::State& state, Find find) {
 }
 
 // The binary search alone: the start of every range of `starts`.
-void run_baseline(benchmark::State& state, const std::vector<std::uint32_t>& starts) {
-  const auto& addresses = v4_addresses();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(std::upper_bound(starts.begin(), starts.end(), addresses[i]));
-    i = (i + 1) % addresses.size();
-  }
-  state.SetItemsProcessed(state.iterations());
+template <typename Address>
+void run_baseline(benchmark::State& state, const std::vector<Address>& starts, const std::vector<Address>& addresses) {
+  run_lookups(state, addresses, [&](Address a) { return std::upper_bound(starts.begin(), starts.end(), a); });
 }
 
 // `count` evenly spaced range starts: a search as deep as the file's.
@@ -93,45 +84,50 @@ std::vector<std::uint32_t> starts_of(std::uint32_t count) {
   return starts;
 }
 
+// The readers, or nullptr (the benchmark then says what is missing).
+const QqwryReader* qqwry() { return data() && data()->qqwry ? &*data()->qqwry : nullptr; }
+const Ip2RegionReader* ip2region() { return data() && data()->ip2region ? &*data()->ip2region : nullptr; }
+const Ipv6WryReader* ipv6wry() { return data() && data()->ipv6wry ? &*data()->ipv6wry : nullptr; }
+
 void Qqwry_Raw(benchmark::State& state) {
-  run_lookups(state, [](std::uint32_t ip) { return data()->qqwry->find_raw(ip); });
+  if (!qqwry()) return state.SkipWithError("qqwry.dat not installed");
+  run_lookups(state, v4_addresses(), [](std::uint32_t ip) { return qqwry()->find_raw(ip); });
 }
 void Qqwry(benchmark::State& state) {
-  run_lookups(state, [](std::uint32_t ip) { return data()->qqwry->find(ip); });
+  if (!qqwry()) return state.SkipWithError("qqwry.dat not installed");
+  run_lookups(state, v4_addresses(), [](std::uint32_t ip) { return qqwry()->find(ip); });
 }
 void Qqwry_BaseUpperBound(benchmark::State& state) {
-  if (data() == nullptr || !data()->qqwry) return state.SkipWithError("qqwry.dat not installed");
-  run_baseline(state, starts_of(data()->qqwry->record_count()));
+  if (!qqwry()) return state.SkipWithError("qqwry.dat not installed");
+  run_baseline(state, starts_of(qqwry()->record_count()), v4_addresses());
 }
 void Ip2Region_Raw(benchmark::State& state) {
-  run_lookups(state, [](std::uint32_t ip) { return data()->ip2region->find_raw(ip); });
+  if (!ip2region()) return state.SkipWithError("ip2region.db not installed");
+  run_lookups(state, v4_addresses(), [](std::uint32_t ip) { return ip2region()->find_raw(ip); });
 }
 void Ip2Region(benchmark::State& state) {
-  run_lookups(state, [](std::uint32_t ip) { return data()->ip2region->find(ip); });
+  if (!ip2region()) return state.SkipWithError("ip2region.db not installed");
+  run_lookups(state, v4_addresses(), [](std::uint32_t ip) { return ip2region()->find(ip); });
 }
 void Ip2Region_BaseUpperBound(benchmark::State& state) {
-  if (data() == nullptr || !data()->ip2region) return state.SkipWithError("ip2region.db not installed");
-  run_baseline(state, starts_of(data()->ip2region->record_count()));
+  if (!ip2region()) return state.SkipWithError("ip2region.db not installed");
+  run_baseline(state, starts_of(ip2region()->record_count()), v4_addresses());
 }
 void Ipv6Wry_Raw(benchmark::State& state) {
-  if (data() == nullptr || !data()->ipv6wry) return state.SkipWithError("ipv6wry.db not installed");
-  const auto& highs = v6_highs();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(data()->ipv6wry->find_raw(highs[i]));
-    i = (i + 1) % highs.size();
-  }
-  state.SetItemsProcessed(state.iterations());
+  if (!ipv6wry()) return state.SkipWithError("ipv6wry.db not installed");
+  run_lookups(state, v6_highs(), [](std::uint64_t high) { return ipv6wry()->find_raw(high); });
 }
 void Ipv6Wry(benchmark::State& state) {
-  if (data() == nullptr || !data()->ipv6wry) return state.SkipWithError("ipv6wry.db not installed");
-  const auto& highs = v6_highs();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(data()->ipv6wry->find(highs[i]));
-    i = (i + 1) % highs.size();
-  }
-  state.SetItemsProcessed(state.iterations());
+  if (!ipv6wry()) return state.SkipWithError("ipv6wry.db not installed");
+  run_lookups(state, v6_highs(), [](std::uint64_t high) { return ipv6wry()->find(high); });
+}
+
+void Ipv6Wry_BaseUpperBound(benchmark::State& state) {
+  if (!ipv6wry()) return state.SkipWithError("ipv6wry.db not installed");
+  std::vector<std::uint64_t> starts;
+  const std::uint64_t step = (std::uint64_t{1} << 60) / ipv6wry()->record_count();
+  for (std::uint32_t i = 0; i < ipv6wry()->record_count(); ++i) starts.push_back(0x2000000000000000 + i * step);
+  run_baseline(state, starts, v6_highs());
 }
 
 void Answer_Ipv4Page(benchmark::State& state) {
@@ -143,12 +139,7 @@ void Answer_Ipv4Page(benchmark::State& state) {
     queries.push_back(format_ip_address(address));
   }
   const Resolver no_resolver;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ip_page(answer_ip(queries[i], *data(), no_resolver)));
-    i = (i + 1) % queries.size();
-  }
-  state.SetItemsProcessed(state.iterations());
+  run_lookups(state, queries, [&](const std::string& query) { return ip_page(answer_ip(query, *data(), no_resolver)); });
 }
 
 BENCHMARK(Qqwry_Raw);
@@ -159,6 +150,7 @@ BENCHMARK(Ip2Region);
 BENCHMARK(Ip2Region_BaseUpperBound);
 BENCHMARK(Ipv6Wry_Raw);
 BENCHMARK(Ipv6Wry);
+BENCHMARK(Ipv6Wry_BaseUpperBound);
 BENCHMARK(Answer_Ipv4Page);
 
 }  // namespace
