@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,35 @@ TEST(SmallIpFiles, Ipv6WryRefusesBadHeaders) {
     const std::string path = write_file("bad6.db", bytes);
     EXPECT_FALSE(Ipv6WryReader::open(path, error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
+// Any bytes: small files with random bytes overwritten are refused or answer
+// without reading outside the file (a sanitizer build shows a stray read).
+TEST(SmallIpFiles, RandomDamageIsRefusedOrAnsweredInside) {
+  std::size_t index = 0;
+  std::size_t second = 0;
+  const std::string qqwry = small_qqwry(index, second);
+  const std::string ip2region = small_ip2region(index);
+  const std::string ipv6wry = small_ipv6wry(index);
+  std::mt19937 rng(7);
+  std::string error;
+  for (int round = 0; round < 300; ++round) {
+    const auto damaged = [&](std::string bytes) {
+      for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+      if (rng() % 4 == 0) bytes.resize(rng() % bytes.size());
+      return bytes;
+    };
+    const std::uint32_t ip = static_cast<std::uint32_t>(rng());
+    if (const auto r = QqwryReader::open(write_file("fuzz.dat", damaged(qqwry)), error)) {
+      (void)r->find(ip);
+      (void)r->find(0x0B000000);
+    }
+    if (const auto r = Ip2RegionReader::open(write_file("fuzz.db", damaged(ip2region)), error)) (void)r->find(ip);
+    if (const auto r = Ipv6WryReader::open(write_file("fuzz6.db", damaged(ipv6wry)), error)) {
+      (void)r->find(std::uint64_t{ip} << 32);
+      (void)r->find(0x2400000000000001);
+    }
   }
 }
 
