@@ -1,0 +1,387 @@
+#include "service/ip/ip_answer.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+
+#include "encoding/lossy_text.h"
+#include "lookups/site_contract.h"
+#include "service/common/responses.h"
+
+namespace chaxun::sites {
+namespace {
+
+constexpr std::string_view kQqwryName = "\xB4\xBF\xD5\xE6IP\xBF\xE2";      // 纯真IP库
+constexpr std::string_view kIp2RegionName = "ip2region";
+constexpr std::string_view kIpv6WryName = "ZX\xB9\xAB\xCD\xF8IPv6\xBF\xE2";  // ZX公网IPv6库
+
+constexpr std::string_view kOpenParen = "\xA3\xA8";   // （
+constexpr std::string_view kCloseParen = "\xA3\xA9";  // ）
+
+// Location lines for answers without a location (GBK).
+constexpr std::string_view kAskText = "\xC7\xEB\xCA\xE4\xC8\xEBIP\xB5\xD8\xD6\xB7\xBB\xF2\xD3\xF2\xC3\xFB";  // 请输入IP地址或域名
+constexpr std::string_view kInvalidText =
+    "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7\xB5\xC4IP\xB5\xD8\xD6\xB7\xBB\xF2\xD3\xF2\xC3\xFB";  // 不是有效的IP地址或域名
+constexpr std::string_view kNotResolvedText = "\xD3\xF2\xC3\xFB\xCE\xDE\xB7\xA8\xBD\xE2\xCE\xF6";  // 域名无法解析
+constexpr std::string_view kTimedOutText =
+    "\xD3\xF2\xC3\xFB\xBD\xE2\xCE\xF6\xB3\xAC\xCA\xB1\xA3\xAC\xC7\xEB\xC9\xD4\xBA\xF3\xD4\xD9\xCA\xD4";  // 域名解析超时，请稍后再试
+constexpr std::string_view kBusyText =
+    "\xB2\xE9\xD1\xAF\xB7\xB1\xC3\xA6\xA3\xAC\xC7\xEB\xC9\xD4\xBA\xF3\xD4\xD9\xCA\xD4";  // 查询繁忙，请稍后再试
+constexpr std::string_view kNotInstalledText = "IP\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0";  // IP数据未安装
+constexpr std::string_view kNotInDataText =
+    "\xCA\xFD\xBE\xDD\xD6\xD0\xC3\xBB\xD3\xD0\xD5\xE2\xB8\xF6\xB5\xD8\xD6\xB7";  // 数据中没有这个地址
+
+// Page texts (GBK).
+constexpr std::string_view kPageTitle = "IP\xB5\xD8\xD6\xB7\xB2\xE9\xD1\xAF";      // IP地址查询
+constexpr std::string_view kResultLabel = "\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";      // 查询结果
+constexpr std::string_view kSecondLabel = "\xB2\xCE\xBF\xBC\xCA\xFD\xBE\xDD\xA3\xBA";  // 参考数据：
+constexpr std::string_view kSubmitCaption = "\xB2\xE9 \xD1\xAF";                    // 查 询
+
+// Longest query echoed back on the page (bytes).
+constexpr std::size_t kEchoLimit = 64;
+
+IpFinding finding(std::string_view name_gbk, const std::string& date, std::optional<IpLocation> location) {
+  IpFinding out;
+  out.source = gbk_to_utf8_lossy(name_gbk);
+  out.data_date = date;
+  if (location) {
+    out.found = true;
+    out.location = std::move(*location);
+  }
+  return out;
+}
+
+bool qqwry_answers_first(const IpData& data) {
+  if (!data.qqwry) return false;
+  if (!data.ip2region) return true;
+  return data.qqwry->data_date() >= data.ip2region->data_date();
+}
+
+void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
+  std::optional<std::uint32_t> v4;
+  if (!address.is_v6) v4 = address.v4;
+  if (const auto mapped = address.mapped_v4()) v4 = mapped;
+  if (!v4) {
+    answer.data_installed = data.ipv6wry.has_value();
+    if (answer.range == IpRange::kPublic && data.ipv6wry) {
+      answer.main = finding(kIpv6WryName, data.ipv6wry->data_date(), data.ipv6wry->find(address.v6_high()));
+    }
+    return;
+  }
+  answer.data_installed = data.qqwry || data.ip2region;
+  if (answer.range != IpRange::kPublic) return;
+  std::optional<IpFinding> from_qqwry;
+  std::optional<IpFinding> from_ip2region;
+  if (data.qqwry) from_qqwry = finding(kQqwryName, data.qqwry->data_date(), data.qqwry->find(*v4));
+  if (data.ip2region) from_ip2region = finding(kIp2RegionName, data.ip2region->data_date(), data.ip2region->find(*v4));
+  if (qqwry_answers_first(data)) {
+    answer.main = std::move(from_qqwry);
+    answer.second = std::move(from_ip2region);
+  } else {
+    answer.main = std::move(from_ip2region);
+    answer.second = std::move(from_qqwry);
+  }
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<IpData> load_ip_data(const std::string& data_dir, std::string& error) {
+  IpData data;
+  const std::string dir = data_dir.empty() || data_dir.back() == '/' ? data_dir : data_dir + "/";
+  if (const std::string path = dir + "qqwry.dat"; file_exists(path)) {
+    data.qqwry = QqwryReader::open(path, error);
+    if (!data.qqwry) return std::nullopt;
+  }
+  if (const std::string path = dir + "ip2region.db"; file_exists(path)) {
+    data.ip2region = Ip2RegionReader::open(path, error);
+    if (!data.ip2region) return std::nullopt;
+  }
+  if (const std::string path = dir + "ipv6wry.db"; file_exists(path)) {
+    data.ipv6wry = Ipv6WryReader::open(path, error);
+    if (!data.ipv6wry) return std::nullopt;
+  }
+  return data;
+}
+
+std::vector<std::string> ip_data_report(const IpData& data) {
+  const bool qqwry_first = qqwry_answers_first(data);
+  const auto line = [](const char* name, const auto& reader, const char* holds, const char* role) {
+    if (!reader) return std::string(name) + ": not installed";
+    const std::string& date = reader->data_date();
+    return std::string(name) + ": " + holds + ", " + std::to_string(reader->record_count()) + " ranges, data " +
+           (date.empty() ? std::string("unknown") : date) + role;
+  };
+  return {line("qqwry.dat", data.qqwry, "IPv4 locations (GBK)", qqwry_first ? " (answers IPv4)" : " (second reading)"),
+          line("ip2region.db", data.ip2region, "IPv4 locations", qqwry_first ? " (second reading)" : " (answers IPv4)"),
+          line("ipv6wry.db", data.ipv6wry, "IPv6 locations", "")};
+}
+
+IpAnswer answer_ip(std::string_view query, const IpData& data, const Resolver& resolver) {
+  IpAnswer answer;
+  IpQuery parsed = parse_ip_query(query);
+  answer.query = std::string(trim_blanks(query));
+  IpAddress address;
+  switch (parsed.type) {
+    case IpQuery::Type::kEmpty:
+      answer.outcome = IpAnswer::Outcome::kEmpty;
+      return answer;
+    case IpQuery::Type::kInvalid:
+      answer.outcome = IpAnswer::Outcome::kInvalid;
+      return answer;
+    case IpQuery::Type::kAddress:
+      address = parsed.address;
+      break;
+    case IpQuery::Type::kDomain: {
+      answer.domain = parsed.domain;
+      Resolution resolution;
+      try {
+        if (resolver) resolution = resolver(parsed.domain);
+      } catch (...) {
+        resolution = Resolution{};
+      }
+      const auto resolved = resolution.status == Resolution::Status::kResolved
+                                ? parse_ip_address(resolution.address)
+                                : std::nullopt;
+      if (!resolved) {
+        answer.outcome = resolution.status == Resolution::Status::kTimedOut ? IpAnswer::Outcome::kTimedOut
+                         : resolution.status == Resolution::Status::kBusy   ? IpAnswer::Outcome::kBusy
+                                                                            : IpAnswer::Outcome::kNotResolved;
+        return answer;
+      }
+      address = *resolved;
+      break;
+    }
+  }
+  answer.outcome = IpAnswer::Outcome::kAddress;
+  answer.address = format_ip_address(address);
+  answer.range = classify_ip(address);
+  locate(answer, address, data);
+  return answer;
+}
+
+std::string page_text(std::string_view gbk) {
+  std::string out;
+  out.reserve(gbk.size());
+  for (std::size_t i = 0; i < gbk.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(gbk[i]);
+    if (byte >= 0x81 && byte <= 0xFE) {
+      const auto trail = i + 1 < gbk.size() ? static_cast<unsigned char>(gbk[i + 1]) : 0;
+      if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE)) {
+        out += gbk.substr(i, 2);
+        ++i;
+      }
+    } else if (byte >= 0x80) {
+      // 0x80 and 0xFF begin no character: dropped
+    } else if (byte == '&') {
+      out += "\xA3\xA6";  // ＆
+    } else if (byte == '<') {
+      out += "\xA3\xBC";  // ＜
+    } else if (byte == '>') {
+      out += "\xA3\xBE";  // ＞
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += ' ';
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// `text` cut to at most `limit` bytes without splitting a two-byte character.
+std::string_view gbk_prefix(std::string_view text, std::size_t limit) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t step = static_cast<unsigned char>(text[end]) >= 0x81 ? 2 : 1;
+    if (end + step > limit) break;
+    end += step;
+  }
+  return text.substr(0, std::min(end, text.size()));
+}
+
+// "中国 江苏省 南京市 电信" (UTF-8): the non-empty fields, a field equal to the
+// one before it left out.
+std::string joined_location(const IpLocation& location) {
+  std::string out;
+  std::string_view previous;
+  for (const std::string* field : {&location.country, &location.province, &location.city, &location.isp}) {
+    if (field->empty() || *field == previous) continue;
+    if (!out.empty()) out += ' ';
+    out += *field;
+    previous = *field;
+  }
+  return out;
+}
+
+// "<location>（<source> <date>）" in GBK, safe for a page line.
+std::string finding_line(const IpFinding& finding) {
+  std::string line = finding.found ? page_text(utf8_to_gbk_lossy(joined_location(finding.location))) : std::string();
+  if (line.empty()) line = std::string(kNotInDataText);
+  line += kOpenParen;
+  line += page_text(utf8_to_gbk_lossy(finding.source));
+  if (!finding.data_date.empty()) line += " " + finding.data_date;
+  line += kCloseParen;
+  return line;
+}
+
+std::string answer_line(const IpAnswer& answer) {
+  switch (answer.outcome) {
+    case IpAnswer::Outcome::kEmpty: return {};
+    case IpAnswer::Outcome::kInvalid: return page_text(gbk_prefix(answer.query, kEchoLimit));
+    case IpAnswer::Outcome::kNotResolved:
+    case IpAnswer::Outcome::kTimedOut:
+    case IpAnswer::Outcome::kBusy: return answer.domain;
+    case IpAnswer::Outcome::kAddress:
+      return answer.domain.empty() ? answer.address : answer.domain + " -> " + answer.address;
+  }
+  return {};
+}
+
+std::string location_line(const IpAnswer& answer) {
+  switch (answer.outcome) {
+    case IpAnswer::Outcome::kEmpty: return std::string(kAskText);
+    case IpAnswer::Outcome::kInvalid: return std::string(kInvalidText);
+    case IpAnswer::Outcome::kNotResolved: return std::string(kNotResolvedText);
+    case IpAnswer::Outcome::kTimedOut: return std::string(kTimedOutText);
+    case IpAnswer::Outcome::kBusy: return std::string(kBusyText);
+    case IpAnswer::Outcome::kAddress: break;
+  }
+  if (answer.range != IpRange::kPublic) return std::string(ip_range_name_gbk(answer.range));
+  if (!answer.main) return std::string(kNotInstalledText);
+  return finding_line(*answer.main);
+}
+
+}  // namespace
+
+Response ip_page(const IpAnswer& answer) {
+  std::string body;
+  body += "<p><font color=\"#c00000\">";
+  body += kResultLabel;
+  body += " >> ";
+  body += answer_line(answer);
+  body += "</font></p>\r\n<ul>\r\n<li>";
+  body += site::kIpLocationStart;
+  body += location_line(answer);
+  body += "</li>\r\n";
+  if (answer.second) {
+    body += "<li>";
+    body += kSecondLabel;
+    body += finding_line(*answer.second);
+    body += "</li>\r\n";
+  }
+  body += "</ul>\r\n<form action=\"";
+  body += site::kIpPath;
+  body += "\" method=\"get\"><input name=\"";
+  body += site::kIpField;
+  body += "\" value=\"";
+  body += html_escape(page_text(gbk_prefix(answer.query, 300)));
+  body += "\"><input type=\"hidden\" name=\"";
+  body += site::kActionField;
+  body += "\" value=\"";
+  body += site::kIpAction;
+  body += "\"><input type=\"submit\" value=\"";
+  body += kSubmitCaption;
+  body += "\"></form>";
+  return html_page(kPageTitle, body);
+}
+
+namespace {
+
+void put_location(nlohmann::json& out, const IpFinding& finding) {
+  out["country"] = finding.location.country;
+  out["province"] = finding.location.province;
+  out["city"] = finding.location.city;
+  out["isp"] = finding.location.isp;
+  out["source"] = finding.source;
+  out["data_date"] = finding.data_date;
+}
+
+}  // namespace
+
+Response ip_json(const IpAnswer& answer) {
+  nlohmann::json out = nlohmann::json::object();
+  out["query"] = answer.query;
+  if (!answer.domain.empty()) out["domain"] = answer.domain;
+  out["address"] = answer.address;
+  out["range"] = answer.outcome == IpAnswer::Outcome::kAddress ? std::string(ip_range_id(answer.range)) : "";
+  out["range_name"] = gbk_to_utf8_lossy(ip_range_name_gbk(answer.range));
+  put_location(out, IpFinding{});
+  int status = 200;
+  const auto fail = [&](int code, std::string_view reason) {
+    status = code;
+    out["error"] = std::string(reason);
+  };
+  switch (answer.outcome) {
+    case IpAnswer::Outcome::kEmpty: fail(400, "empty query: give an IPv4 or IPv6 address or a domain name"); break;
+    case IpAnswer::Outcome::kInvalid: fail(400, "not an IP address or domain name"); break;
+    case IpAnswer::Outcome::kNotResolved: fail(404, "the domain name does not resolve"); break;
+    case IpAnswer::Outcome::kTimedOut: fail(504, "the resolver did not answer in time"); break;
+    case IpAnswer::Outcome::kBusy: fail(503, "too many name look-ups waiting; try again later"); break;
+    case IpAnswer::Outcome::kAddress:
+      if (answer.range != IpRange::kPublic) break;
+      if (!answer.main) {
+        fail(503, "IP data is not installed");
+        break;
+      }
+      put_location(out, *answer.main);
+      if (!answer.main->found) fail(404, "the address is not in the data");
+      if (answer.second) {
+        nlohmann::json second = nlohmann::json::object();
+        put_location(second, *answer.second);
+        out["second"] = std::move(second);
+      }
+      break;
+  }
+  return json_response(out, status);
+}
+
+std::string own_address(std::string_view remote, const std::vector<std::string>& interface_addresses) {
+  std::string shown(remote);
+  if (const auto address = parse_ip_address(remote)) {
+    if (const auto mapped = address->mapped_v4()) {
+      IpAddress v4;
+      v4.v4 = *mapped;
+      shown = format_ip_address(v4);
+    }
+    if (classify_ip(*address) == IpRange::kLoopback && !interface_addresses.empty()) return interface_addresses.front();
+  }
+  return shown;
+}
+
+std::vector<std::string> interface_addresses() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return {};
+  std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owner(list, &::freeifaddrs);
+  std::vector<std::string> v4s;
+  std::vector<std::string> v6s;
+  for (const ifaddrs* p = list; p != nullptr; p = p->ifa_next) {
+    if (p->ifa_addr == nullptr || (p->ifa_flags & IFF_UP) == 0 || (p->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    IpAddress address;
+    if (p->ifa_addr->sa_family == AF_INET) {
+      address.v4 = ntohl(reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr);
+    } else if (p->ifa_addr->sa_family == AF_INET6) {
+      address.is_v6 = true;
+      const auto& raw = reinterpret_cast<const sockaddr_in6*>(p->ifa_addr)->sin6_addr;
+      std::copy(std::begin(raw.s6_addr), std::end(raw.s6_addr), address.v6.begin());
+    } else {
+      continue;
+    }
+    const IpRange range = classify_ip(address);
+    if (range == IpRange::kLoopback || range == IpRange::kLinkLocal) continue;
+    (address.is_v6 ? v6s : v4s).push_back(format_ip_address(address));
+  }
+  v4s.insert(v4s.end(), v6s.begin(), v6s.end());
+  return v4s;
+}
+
+}  // namespace chaxun::sites
