@@ -4,10 +4,10 @@
 # Writes OUT/sites_ip.json and OUT/sites_ip_summary.txt: per benchmark the CPU
 # time of one look-up and its ratio to the plain binary search over as many
 # ranges in the same run.
-source "$(dirname "$0")/../../gbench.sh"
-ROOT="$(cd "$(dirname "$0")/../../.." && pwd)"
+source "$(dirname "$0")/../gbench.sh"
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 export CHAXUN_DATA_DIR="${CHAXUN_DATA_DIR:-$ROOT/data}"
-"$BUILD/bench/sites/ip/ip_bench" \
+"$BUILD/bench/sites/ip_bench" \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$OUT/sites_ip.json" --benchmark_out_format=json
 python3 - "$OUT/sites_ip.json" > "$OUT/sites_ip_summary.txt" <<'PY'
