@@ -50,9 +50,23 @@ std::string_view place_base(std::string_view name) {
   return name;
 }
 
+namespace {
+
+// A name as asked, with what names_place needs of it worked out once.
+struct AskedName {
+  explicit AskedName(std::string_view t) : text(t), bare(place_base(t) == t && characters(t) >= 2) {}
+  // names_place(text, name) for a name whose base is `base`.
+  bool names(std::string_view name, std::string_view base) const { return text == name || (bare && base == text); }
+  std::string_view text;
+  bool bare;  // carries no suffix: may name a place by its base
+};
+
+std::string_view base(const std::string& name, std::size_t length) { return std::string_view(name).substr(0, length); }
+
+}  // namespace
+
 bool names_place(std::string_view query, std::string_view name) {
-  if (query == name) return true;
-  return !query.empty() && place_base(query) == query && place_base(name) == query && characters(query) >= 2;
+  return AskedName(query).names(name, place_base(name));
 }
 
 const std::vector<std::string_view>& PostalCodes::header() {
@@ -91,7 +105,17 @@ std::optional<PostalCodes> PostalCodes::from_table(CsvTable table, const std::st
     error = name + ": no row with a six-digit postal code";
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < codes.places_.size(); ++i) codes.by_code_.emplace_back(codes.places_[i].code, i);
+  for (std::size_t i = 0; i < codes.places_.size(); ++i) {
+    const PostalPlace& p = codes.places_[i];
+    codes.by_code_.emplace_back(p.code, i);
+    codes.bases_.push_back({place_base(p.province).size(), place_base(p.city).size(), place_base(p.county).size()});
+    if (p.county != p.city) {
+      codes.county_[p.county].push_back(i);
+      codes.county_base_[std::string(place_base(p.county))].push_back(i);
+    }
+    codes.city_[p.city].push_back(i);
+    codes.city_base_[std::string(place_base(p.city))].push_back(i);
+  }
   std::sort(codes.by_code_.begin(), codes.by_code_.end());
   return codes;
 }
@@ -107,36 +131,42 @@ std::vector<const PostalPlace*> PostalCodes::by_code(std::string_view code) cons
 
 std::vector<const PostalPlace*> PostalCodes::find(const std::vector<std::string>& scope, std::string_view place,
                                                   bool whole_city) const {
-  const auto in_scope = [&](const PostalPlace& p) {
-    return std::all_of(scope.begin(), scope.end(),
-                       [&](const std::string& s) { return names_place(s, p.province) || names_place(s, p.city); });
-  };
-  const auto collect = [&](auto&& matches) {
+  if (place.empty()) return {};
+  std::vector<AskedName> within;
+  for (const std::string& s : scope) within.emplace_back(s);
+  const AskedName asked(place);
+  // The places under `key` in `index` that `keep` accepts and the scope holds.
+  const auto collect = [&](const Index& index, std::string_view key, auto&& keep) {
     std::vector<const PostalPlace*> out;
-    for (const PostalPlace& p : places_) {
-      if (matches(p) && in_scope(p)) out.push_back(&p);
+    const auto it = index.find(std::string(key));
+    if (it == index.end()) return out;
+    for (std::size_t i : it->second) {
+      const PostalPlace& p = places_[i];
+      const Bases& b = bases_[i];
+      if (!keep(p)) continue;
+      if (std::all_of(within.begin(), within.end(), [&](const AskedName& s) {
+            return s.names(p.province, base(p.province, b.province)) || s.names(p.city, base(p.city, b.city));
+          })) {
+        out.push_back(&p);
+      }
     }
     return out;
   };
-  if (place.empty()) return {};
-  // A city's own row repeats the city as county: it is found as a city.
-  auto out = collect([&](const PostalPlace& p) { return p.county != p.city && p.county == place; });
-  if (out.empty()) {
-    out = collect([&](const PostalPlace& p) { return p.county != p.city && names_place(place, p.county); });
-  }
-  if (!out.empty()) return out;
-  out = collect([&](const PostalPlace& p) { return p.city == place && (whole_city || p.county == p.city); });
-  if (out.empty()) {
-    out = collect([&](const PostalPlace& p) {
-      return names_place(place, p.city) && (whole_city || p.county == p.city);
-    });
-  }
+  const auto any = [](const PostalPlace&) { return true; };
+  const auto own_row_or_all = [&](const PostalPlace& p) { return whole_city || p.county == p.city; };
+  auto out = collect(county_, place, any);
+  if (out.empty() && asked.bare) out = collect(county_base_, place, any);
+  if (out.empty()) out = collect(city_, place, own_row_or_all);
+  if (out.empty() && asked.bare) out = collect(city_base_, place, own_row_or_all);
   return out;
 }
 
 bool PostalCodes::is_province(std::string_view name) const {
-  return std::any_of(places_.begin(), places_.end(),
-                     [&](const PostalPlace& p) { return names_place(name, p.province); });
+  const AskedName asked(name);
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    if (asked.names(places_[i].province, base(places_[i].province, bases_[i].province))) return true;
+  }
+  return false;
 }
 
 }  // namespace chaxun::sites

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "service/idcard/csv_table.h"
@@ -67,7 +68,17 @@ class PostalCodes {
 
  private:
   PostalCodes() = default;
+  // The lengths of the bases of a place's names (a base is a prefix of its
+  // name), kept beside it to compare without work.
+  struct Bases {
+    std::size_t province, city, county;
+  };
   std::vector<PostalPlace> places_;
+  std::vector<Bases> bases_;  // one per place
+  // Place indexes by county and by city, under the full name and its base
+  // (a city's own row only under the city), in file order.
+  using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+  Index county_, county_base_, city_, city_base_;
   std::vector<std::pair<std::string, std::size_t>> by_code_;  // sorted (code, place index)
   std::vector<DroppedRow> dropped_;
   std::size_t rows_read_ = 0;
