@@ -40,6 +40,18 @@ const PostalCodes* postal() {
   return codes ? &*codes : nullptr;
 }
 
+// The region codes, or nullptr after marking the run skipped.
+const RegionCodes* regions_or_skip(benchmark::State& state) {
+  if (regions() == nullptr) state.SkipWithError("areacodes.csv not found (set CHAXUN_DATA_DIR)");
+  return regions();
+}
+
+// The postal codes, or nullptr after marking the run skipped.
+const PostalCodes* postal_or_skip(benchmark::State& state) {
+  if (postal() == nullptr) state.SkipWithError("region-zip.csv not found (set CHAXUN_DATA_DIR)");
+  return postal();
+}
+
 // Codes asked for, spread over the table, with years spread over 1981-2024.
 std::vector<std::pair<std::uint32_t, int>> queries() {
   static const std::vector<std::pair<std::uint32_t, int>> list = [] {
@@ -51,21 +63,29 @@ std::vector<std::pair<std::uint32_t, int>> queries() {
   return list;
 }
 
-void BM_RegionInForce(benchmark::State& state) {
-  const RegionCodes* codes = regions();
-  if (codes == nullptr) return state.SkipWithError("areacodes.csv not found (set CHAXUN_DATA_DIR)");
+// Runs `work(codes, code, year)` over the queries in turn.
+template <typename Work>
+void over_queries(benchmark::State& state, Work work) {
+  const RegionCodes* codes = regions_or_skip(state);
+  if (codes == nullptr) return;
   const auto& q = queries();
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& [code, year] = q[i++ & 1023];
-    benchmark::DoNotOptimize(codes->in_force(code, year));
+    work(*codes, code, year);
   }
+}
+
+void BM_RegionInForce(benchmark::State& state) {
+  over_queries(state, [](const RegionCodes& codes, std::uint32_t code, int year) {
+    benchmark::DoNotOptimize(codes.in_force(code, year));
+  });
 }
 BENCHMARK(BM_RegionInForce);
 
 void BM_RegionInForce_BaseBinarySearch(benchmark::State& state) {
-  const RegionCodes* codes = regions();
-  if (codes == nullptr) return state.SkipWithError("areacodes.csv not found (set CHAXUN_DATA_DIR)");
+  const RegionCodes* codes = regions_or_skip(state);
+  if (codes == nullptr) return;
   std::vector<std::uint32_t> sorted;
   for (std::uint32_t c = 110000; sorted.size() < codes->record_count(); c += 97) sorted.push_back(c);
   const auto& q = queries();
@@ -79,25 +99,20 @@ BENCHMARK(BM_RegionInForce_BaseBinarySearch);
 // The whole place-of-issue work for one number: the record, its full name
 // as of that year and the present places with theirs.
 void BM_RegionIssueAndPresent(benchmark::State& state) {
-  const RegionCodes* codes = regions();
-  if (codes == nullptr) return state.SkipWithError("areacodes.csv not found (set CHAXUN_DATA_DIR)");
-  const auto& q = queries();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const auto& [code, year] = q[i++ & 1023];
-    if (const RegionRecord* r = codes->in_force(code, year)) {
-      benchmark::DoNotOptimize(codes->full_name(*r, year));
-      for (const RegionRecord* now : codes->present(*r, year)) {
-        benchmark::DoNotOptimize(codes->full_name(*now, codes->last_year()));
+  over_queries(state, [](const RegionCodes& codes, std::uint32_t code, int year) {
+    if (const RegionRecord* r = codes.in_force(code, year)) {
+      benchmark::DoNotOptimize(codes.full_name(*r, year));
+      for (const RegionRecord* now : codes.present(*r, year)) {
+        benchmark::DoNotOptimize(codes.full_name(*now, codes.last_year()));
       }
     }
-  }
+  });
 }
 BENCHMARK(BM_RegionIssueAndPresent);
 
 void BM_PostalByCode(benchmark::State& state) {
-  const PostalCodes* codes = postal();
-  if (codes == nullptr) return state.SkipWithError("region-zip.csv not found (set CHAXUN_DATA_DIR)");
+  const PostalCodes* codes = postal_or_skip(state);
+  if (codes == nullptr) return;
   const std::string asked[] = {"405200", "100000", "610041", "123456"};
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(codes->by_code(asked[i++ & 3]));
@@ -106,8 +121,8 @@ BENCHMARK(BM_PostalByCode);
 
 // A place name: a scan of every place (exact, then without suffix).
 void BM_PostalByName(benchmark::State& state) {
-  const PostalCodes* codes = postal();
-  if (codes == nullptr) return state.SkipWithError("region-zip.csv not found (set CHAXUN_DATA_DIR)");
+  const PostalCodes* codes = postal_or_skip(state);
+  if (codes == nullptr) return;
   const std::string scope = chaxun::gbk_to_utf8_lossy("\xD6\xD8\xC7\xEC\xCA\xD0");  // 重庆市
   const std::string place = chaxun::gbk_to_utf8_lossy("\xC1\xBA\xC6\xBD");          // 梁平
   for (auto _ : state) benchmark::DoNotOptimize(codes->find({scope}, place, false));
@@ -116,8 +131,8 @@ BENCHMARK(BM_PostalByName);
 
 // The whole answer to the program's sample "重庆市 梁平县", page body included.
 void BM_PostalSamplePage(benchmark::State& state) {
-  const PostalCodes* codes = postal();
-  if (codes == nullptr) return state.SkipWithError("region-zip.csv not found (set CHAXUN_DATA_DIR)");
+  const PostalCodes* codes = postal_or_skip(state);
+  if (codes == nullptr) return;
   const auto words = postal_words(chaxun::gbk_to_utf8_lossy("\xD6\xD8\xC7\xEC\xCA\xD0 \xC1\xBA\xC6\xBD\xCF\xD8"));
   for (auto _ : state) {
     benchmark::DoNotOptimize(postal_list_body(answer_postal(words, codes, regions(), true)));
