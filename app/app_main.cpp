@@ -6,9 +6,7 @@
 
 #include <QApplication>
 
-#include "app/start_worker.h"
 #include "lookups/globals.h"
-#include "net/fetch.h"
 
 namespace chaxun {
 
@@ -30,7 +28,6 @@ void run_app(int& argc, char** argv, AppOptions options) {
 
   // 1. The window system. Never destroyed: see the header.
   auto* app = new QApplication(argc, argv);
-  set_process_events_handler(&process_pending_events);
 
   // 2. The exit routine.
   g_exit_routine.store(options.exit_routine != nullptr ? options.exit_routine : &free_globals);
