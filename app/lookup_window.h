@@ -107,6 +107,9 @@ class LookupWindow final : public QWidget, public LookupView {
   void select_ip_mode();
   void select_id_mode();
   void select_postal_mode();
+  // Empties the display box, then follows plan_query for LookupMode and the
+  // input box's text: shows its message, or writes its hint, starts its worker
+  // and gives the input box the focus.
   void run_query();
   // Key going down in the input box. key_code: 13 for Enter (main or keypad),
   // otherwise Qt's key code; modifiers: Ctrl 1 + Shift 2 + Alt 4. Returns true
