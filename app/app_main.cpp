@@ -6,9 +6,7 @@
 
 #include <QApplication>
 
-#include "app/start_worker.h"
 #include "lookups/globals.h"
-#include "net/fetch.h"
 
 namespace chaxun {
 
@@ -24,13 +22,12 @@ extern "C" void run_exit_routine() {
 }  // namespace
 
 void run_app(int& argc, char** argv, AppOptions options) {
-  // The HTTP layer is set up by the first fetch (net_global_init runs once,
-  // thread-safe), so a window that has not looked anything up yet does not
-  // carry the HTTP library's initialised state.
+  // The HTTP layer is set up by the lookups' first fetch (once, thread-safe),
+  // so a window that has not looked anything up yet does not carry the HTTP
+  // library's initialised state.
 
   // 1. The window system. Never destroyed: see the header.
   auto* app = new QApplication(argc, argv);
-  set_process_events_handler(&process_pending_events);
 
   // 2. The exit routine.
   g_exit_routine.store(options.exit_routine != nullptr ? options.exit_routine : &free_globals);

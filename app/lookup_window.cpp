@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -44,60 +43,25 @@ LookupRoutines LookupRoutines::at(Sites sites, PageSource& pages) {
                         bind(lookup_postal_place)};
 }
 
-// ------------------------------------------------------- typed characters
-
-namespace {
-// The input mode that lets only digits and "-" through.
-constexpr int kDigitsOnly = 3;
-
-bool is_accepted_in_digits_mode(QChar c) {
-  return c.unicode() < 32 || (c >= u'0' && c <= u'9') || c == u'-';
-}
-}  // namespace
-
-bool TypedCharacterFilter::accepts_all(const QString& typed) {
-  for (QChar c : typed) {
-    if (!is_accepted_in_digits_mode(c)) return false;
+const LookupRoutines::Routine& LookupRoutines::of(QueryWorker worker) const {
+  static const Routine kNone;
+  switch (worker) {
+    case QueryWorker::AreaCode:
+      return area_code;
+    case QueryWorker::Mobile:
+      return mobile;
+    case QueryWorker::Ip:
+      return ip;
+    case QueryWorker::IdCard:
+      return id_card;
+    case QueryWorker::PostalGet:
+      return postal_get;
+    case QueryWorker::PostalPlace:
+      return postal_place;
+    case QueryWorker::None:
+      break;
   }
-  return true;
-}
-
-bool TypedCharacterFilter::types_text(const QKeyEvent& key) {
-  // The edit boxes' own rule for when a key press inserts its text.
-  const QString text = key.text();
-  if (text.isEmpty()) return false;
-  const QChar first = text.front();
-  // Joiners and direction marks are typed with Ctrl+Shift on some systems.
-  if (first.category() == QChar::Other_Format) return true;
-  // Ctrl and Ctrl+Shift make a command (copy, paste, select all). Ctrl+Alt
-  // is AltGr on some keyboards and types its character.
-  const Qt::KeyboardModifiers modifiers = key.modifiers();
-  if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) return false;
-  // Control characters are never typed: the Delete key carries DEL (127) on
-  // some systems and must still delete.
-  return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
-         (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
-}
-
-bool TypedCharacterFilter::eventFilter(QObject* /*watched*/, QEvent* event) {
-  if (mode_ != kDigitsOnly) return false;
-  if (event->type() == QEvent::KeyPress) {
-    const auto& key = *static_cast<QKeyEvent*>(event);
-    return types_text(key) && !accepts_all(key.text());  // true drops the key
-  }
-  if (event->type() == QEvent::InputMethod) {
-    // What an input method commits is typed text too: keep its accepted
-    // characters only. The composition shown meanwhile is left alone.
-    auto* input = static_cast<QInputMethodEvent*>(event);
-    const QString committed = input->commitString();
-    if (accepts_all(committed)) return false;
-    QString kept;
-    for (QChar c : committed) {
-      if (is_accepted_in_digits_mode(c)) kept.append(c);
-    }
-    input->setCommitString(kept, input->replacementStart(), input->replacementLength());
-  }
-  return false;
+  return kNone;
 }
 
 // ---------------------------------------------------------------- window
@@ -237,7 +201,7 @@ LookupWindow::LookupWindow(LookupRoutines routines)
   connect(query_button_, &QPushButton::clicked, this, &LookupWindow::run_query);
 
   set_content_here(Box::Input, ui::kInitialInput);
-  set_input_mode(Box::Input, kDigitsOnly);
+  set_input_mode(Box::Input, InputMode::DigitsOnly);
   input_->setFocus();
 
   fit_to_frame();
@@ -317,17 +281,19 @@ void LookupWindow::set_selection_start_here(Box box, int position) {
   display_->ensureCursorVisible();
 }
 
-void LookupWindow::set_input_mode(Box box, int mode) {
+void LookupWindow::process_events() { process_pending_events(); }
+
+void LookupWindow::set_input_mode(Box box, InputMode mode) {
   (box == Box::Input ? input_filter_ : display_filter_)->set_mode(mode);
 }
 
-int LookupWindow::input_mode(Box box) const {
+InputMode LookupWindow::input_mode(Box box) const {
   return (box == Box::Input ? input_filter_ : display_filter_)->mode();
 }
 
 void LookupWindow::set_focus(QWidget* control) { control->setFocus(Qt::OtherFocusReason); }
 
-void LookupWindow::show_message(const char* text, const char* title) {
+void LookupWindow::show_message(std::string_view text, std::string_view title) {
   QMessageBox box(QMessageBox::Warning, gbk_to_qstring(title), gbk_to_qstring(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
@@ -335,13 +301,13 @@ void LookupWindow::show_message(const char* text, const char* title) {
 
 // --------------------------------------------------------------- handlers
 
-void LookupWindow::init_lookup_mode() { LookupMode.store(1); }
+void LookupWindow::init_lookup_mode() { LookupMode.store(LookupKind::Phone); }
 
 void LookupWindow::select_phone_mode() {
-  LookupMode.store(1);
+  LookupMode.store(LookupKind::Phone);
   set_content(Box::Display, {});
   set_content(Box::Input, {});
-  set_input_mode(Box::Input, kDigitsOnly);
+  set_input_mode(Box::Input, InputMode::DigitsOnly);
   set_content(Box::Input, ui::kPhoneHint);
 }
 
@@ -349,55 +315,36 @@ void LookupWindow::select_ip_mode() {
   // The own-address worker sets the IP kind itself when it starts.
   start(routines_.own_address);
   set_content(Box::Display, {});
-  set_input_mode(Box::Input, 0);
+  set_input_mode(Box::Input, InputMode::All);
 }
 
 void LookupWindow::select_id_mode() {
-  LookupMode.store(3);
+  LookupMode.store(LookupKind::IdCard);
   set_content(Box::Display, {});
   set_content(Box::Input, {});
-  set_input_mode(Box::Input, 0);
+  set_input_mode(Box::Input, InputMode::All);
 }
 
 void LookupWindow::select_postal_mode() {
-  LookupMode.store(4);
+  LookupMode.store(LookupKind::Postal);
   set_content(Box::Display, {});
   set_content(Box::Input, {});
   set_content(Box::Input, ui::kPostalSample);
-  set_input_mode(Box::Input, 0);
+  set_input_mode(Box::Input, InputMode::All);
 }
 
 void LookupWindow::run_query() {
   set_content(Box::Display, {});
-  if (get_content(Box::Input).empty()) {
-    show_message(ui::kEmptyInputMessage, ui::kErrorTitle);
+  // The kind is read once: the own-address worker may change it meanwhile,
+  // and one query starts one worker. Nothing changes the input box while
+  // this handler runs, so one reading serves every check.
+  const QueryPlan plan = plan_query(LookupMode.load(), get_content(Box::Input));
+  if (!plan.message.empty()) {
+    show_message(plan.message, ui::kErrorTitle);
     return;
   }
-  // Read once: the own-address worker may change it meanwhile, and one query
-  // starts one worker.
-  switch (LookupMode.load()) {
-    case 1:
-      if (text_length(get_content(Box::Input)) < 7) set_content(Box::Display, ui::kShortPhoneHint);
-      start(find_text(get_content(Box::Input), "-") != kNotFound ? routines_.area_code : routines_.mobile);
-      break;
-    case 2:
-      start(routines_.ip);
-      break;
-    case 3: {
-      const int length = text_length(get_content(Box::Input));
-      if (length != 15 && length != 18) {
-        show_message(ui::kBadInputMessage, ui::kErrorTitle);
-        return;
-      }
-      start(routines_.id_card);
-      break;
-    }
-    case 4:
-      start(char_code(get_content(Box::Input), 1) > 0 ? routines_.postal_get : routines_.postal_place);
-      break;
-    default:
-      break;
-  }
+  if (!plan.display_hint.empty()) set_content(Box::Display, Text(plan.display_hint));
+  if (plan.worker != QueryWorker::None) start(routines_.of(plan.worker));
   set_focus(input_);
 }
 

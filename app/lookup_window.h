@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -14,13 +15,14 @@
 #include <QThread>
 #include <QWidget>
 
+#include "app/query_plan.h"
+#include "app/typed_character_filter.h"
 #include "lookups/lookup_view.h"
 #include "lookups/page_source.h"
 #include "lookups/sites.h"
 #include "text/text.h"
 
 class QGroupBox;
-class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,29 +46,9 @@ struct LookupRoutines {
   // The same lookups asking `sites` through `pages`, which must outlive every
   // worker started with them.
   static LookupRoutines at(Sites sites, PageSource& pages);
-};
 
-// Accepts or drops the characters typed into an edit box according to its
-// input mode (0: all; 3: below code 32, digits and "-" only). Only typed
-// characters pass through here: text set by the program and pasted text
-// never do.
-class TypedCharacterFilter final : public QObject {
- public:
-  using QObject::QObject;
-  int mode() const { return mode_; }
-  void set_mode(int mode) { mode_ = mode; }
-  // True when mode 3 lets every character of `typed` through.
-  static bool accepts_all(const QString& typed);
-  // True when the key press would insert its text into an edit box: printable
-  // text, not held with Ctrl or Ctrl+Shift alone. Keys that insert nothing
-  // (commands, Backspace, Delete, arrows) are never filtered.
-  static bool types_text(const QKeyEvent& key);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  int mode_ = 0;
+  // The routine of `worker`; an empty routine for QueryWorker::None.
+  const Routine& of(QueryWorker worker) const;
 };
 
 class LookupWindow final : public QWidget, public LookupView {
@@ -106,14 +88,18 @@ class LookupWindow final : public QWidget, public LookupView {
   // -1, or a position past the end, puts it at the end. Nothing is selected
   // and the caret is scrolled into view.
   void set_selection_start(Box box, int position) override;
+  // Handles the events waiting for the calling thread (process_pending_events):
+  // on the window's thread the window's own, on a worker thread that thread's
+  // (none). Runs on the calling thread, also once the window has been closed.
+  void process_events() override;
 
   // ---- window-thread operations used by the handlers.
-  void set_input_mode(Box box, int mode);
-  int input_mode(Box box) const;
+  void set_input_mode(Box box, InputMode mode);
+  InputMode input_mode(Box box) const;
   void set_focus(QWidget* control);
   // Warning icon, one OK button, no owner, modal for the whole program;
   // returns when the user has closed it. Both texts are code page 936.
-  void show_message(const char* text, const char* title);
+  void show_message(std::string_view text, std::string_view title);
 
   // ---- handlers (window's thread).
   void init_lookup_mode();
@@ -121,6 +107,9 @@ class LookupWindow final : public QWidget, public LookupView {
   void select_ip_mode();
   void select_id_mode();
   void select_postal_mode();
+  // Empties the display box, then follows plan_query for LookupMode and the
+  // input box's text: shows its message, or writes its hint, starts its worker
+  // and gives the input box the focus.
   void run_query();
   // Key going down in the input box. key_code: 13 for Enter (main or keypad),
   // otherwise Qt's key code; modifiers: Ctrl 1 + Shift 2 + Alt 4. Returns true

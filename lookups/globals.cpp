@@ -6,7 +6,7 @@
 
 namespace chaxun {
 
-std::atomic<int> LookupMode{0};
+std::atomic<LookupKind> LookupMode{LookupKind::None};
 
 namespace {
 

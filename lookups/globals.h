@@ -7,11 +7,19 @@
 
 namespace chaxun {
 
-// Current lookup kind: 0 before the window exists, then 1 phone, 2 IP address
-// or domain, 3 ID card, 4 postal. Written by the mode buttons on the window's
-// thread and by the own-address worker; read by the query handler. Atomic so
-// that the last write wins without a data race.
-extern std::atomic<int> LookupMode;
+// The kinds of lookup, with the numbers they have always had.
+enum class LookupKind : int {
+  None = 0,    // before the window exists
+  Phone = 1,   // area code with number, or mobile number
+  Ip = 2,      // IP address or domain
+  IdCard = 3,  // resident ID card
+  Postal = 4,  // postal code or place
+};
+
+// Current lookup kind: None before the window exists. Written by the mode
+// buttons on the window's thread and by the own-address worker; read by the
+// query handler. Atomic so that the last write wins without a data race.
+extern std::atomic<LookupKind> LookupMode;
 
 // postal_page: the last answer of the postal search form, empty at start.
 // Each store replaces the previous text under a short lock; the worker that

@@ -1,7 +1,7 @@
-// The window as the lookups see it: the two edit boxes and the operations a
-// worker uses on them. The window layer implements it so that each operation
-// runs on the window's thread while the calling worker waits; tests implement
-// it in memory.
+// The window as the lookups see it: the two edit boxes, the operations a
+// worker uses on them, and the event pump. The window layer implements it so
+// that each box operation runs on the window's thread while the calling worker
+// waits; tests implement it in memory.
 #pragma once
 
 #include <vector>
@@ -29,6 +29,13 @@ class LookupView {
   // Caret to `position` (0 = before the first character, -1 = at the end),
   // nothing selected, scrolled into view.
   virtual void set_selection_start(Box box, int position) = 0;
+
+  // Lets the events already waiting for the calling thread be handled and
+  // returns when none is left. Unlike the box operations it runs on the
+  // calling thread itself: on a worker thread these are that thread's own
+  // events, never the window's. The page fetch calls it while a page arrives.
+  // A view without events of its own keeps this default, which does nothing.
+  virtual void process_events() {}
 };
 
 }  // namespace chaxun

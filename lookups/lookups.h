@@ -26,14 +26,14 @@ void lookup_area_code(LookupView& view);
 void lookup_mobile(LookupView& view, const Sites& sites, PageSource& pages);
 void lookup_mobile(LookupView& view);
 
-// IP button: sets LookupMode to 2, GETs the address-echo URL and puts the
-// answer, untrimmed, into the input box.
+// IP button: sets LookupMode to LookupKind::Ip, GETs the address-echo URL
+// and puts the answer, untrimmed, into the input box.
 void lookup_own_address(LookupView& view, const Sites& sites, PageSource& pages);
 void lookup_own_address(LookupView& view);
 
 // IP address or domain: reads the input box; when it holds "http://" writes
 // it back without; reads it again and, when it holds "/", writes back the part
-// before the last "/"; calls process_events; reads it a third time, GETs
+// before the last "/"; calls view.process_events(); reads it a third time, GETs
 // ip_url (trimmed input, not written back) and sets the display box
 // (ip_writes).
 void lookup_ip(LookupView& view, const Sites& sites, PageSource& pages);

@@ -5,21 +5,20 @@
 #include "lookups/pages/ip.h"
 #include "lookups/pages/phone.h"
 #include "lookups/pages/postal.h"
-#include "net/fetch.h"
 
 namespace chaxun {
 
 void lookup_area_code(LookupView& view, const Sites& sites, PageSource& pages) {
-  apply(area_code_writes(pages.get(area_code_url(sites, view.get_content(Box::Input)))), view);
+  apply(area_code_writes(pages.get(area_code_url(sites, view.get_content(Box::Input)), view)), view);
 }
 
 void lookup_mobile(LookupView& view, const Sites& sites, PageSource& pages) {
-  apply(mobile_writes(pages.get(mobile_url(sites, view.get_content(Box::Input)))), view);
+  apply(mobile_writes(pages.get(mobile_url(sites, view.get_content(Box::Input)), view)), view);
 }
 
 void lookup_own_address(LookupView& view, const Sites& sites, PageSource& pages) {
-  LookupMode.store(2);
-  apply(own_address_writes(pages.get(own_address_url(sites))), view);
+  LookupMode.store(LookupKind::Ip);
+  apply(own_address_writes(pages.get(own_address_url(sites), view)), view);
 }
 
 void lookup_ip(LookupView& view, const Sites& sites, PageSource& pages) {
@@ -29,16 +28,16 @@ void lookup_ip(LookupView& view, const Sites& sites, PageSource& pages) {
   if (std::optional<Text> cut = input_before_last_slash(view.get_content(Box::Input))) {
     view.set_content(Box::Input, *cut);
   }
-  process_events();
-  apply(ip_writes(pages.get(ip_url(sites, view.get_content(Box::Input)))), view);
+  view.process_events();
+  apply(ip_writes(pages.get(ip_url(sites, view.get_content(Box::Input)), view)), view);
 }
 
 void lookup_id_card(LookupView& view, const Sites& sites, PageSource& pages) {
-  apply(id_card_writes(pages.get(id_card_url(sites, view.get_content(Box::Input)))), view);
+  apply(id_card_writes(pages.get(id_card_url(sites, view.get_content(Box::Input)), view)), view);
 }
 
 void lookup_postal_get(LookupView& view, const Sites& sites, PageSource& pages) {
-  apply(postal_search_writes(pages.get(postal_search_url(sites, view.get_content(Box::Input)))), view);
+  apply(postal_search_writes(pages.get(postal_search_url(sites, view.get_content(Box::Input)), view)), view);
 }
 
 void lookup_postal_place(LookupView& view, const Sites& sites, PageSource& pages) {
@@ -48,7 +47,7 @@ void lookup_postal_place(LookupView& view, const Sites& sites, PageSource& pages
   }
   const std::optional<PostalForm> form = postal_form(sites, view.get_content(Box::Input));
   if (!form) return;
-  const Text answer = bytes_to_text(pages.post(form->url, form->body));
+  const Text answer = bytes_to_text(pages.post(form->url, form->body, view));
   store_postal_page(answer);
   show_postal_rows(view, answer);
 }

@@ -9,7 +9,6 @@
 #include "net/fetch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -33,15 +32,13 @@ constexpr std::int64_t kMaxReservedBody = std::int64_t{256} << 20;
 // announced.
 constexpr std::size_t kMaxSpareRoom = 64 * 1024;
 
-std::atomic<ProcessEventsHandler> g_process_events{nullptr};
-
 Bytes fallback_body() { return Bytes(kFallbackBodySize, 0); }
 
 // Gathers the body in pieces of at most 512 bytes, handling the waiting
 // events before each piece, as a reader of 512-byte buffers would.
 class PieceReader final : public http::BodySink {
  public:
-  explicit PieceReader(Bytes& body) : body_(body) {}
+  PieceReader(Bytes& body, const EventPump& process_events) : body_(body), process_events_(process_events) {}
 
   void begin(std::int64_t announced_length) override {
     if (announced_length <= 0) return;
@@ -57,7 +54,7 @@ class PieceReader final : public http::BodySink {
     try {
       for (std::size_t at = 0; at < bytes.size(); at += kReadPieceSize) {
         const std::size_t n = std::min(kReadPieceSize, bytes.size() - at);
-        process_events();
+        if (process_events_) process_events_();
         body_.insert(body_.end(), data + at, data + at + n);
       }
     } catch (...) {
@@ -68,11 +65,13 @@ class PieceReader final : public http::BodySink {
 
  private:
   Bytes& body_;
+  const EventPump& process_events_;
 };
 
 // Stores the cookie of every "Set-Cookie: " line of the header capture for
 // "http://" + host, handling the waiting events after every line.
-void store_cookies(std::string_view capture, std::string_view host, http::CookieStore& store) {
+void store_cookies(std::string_view capture, std::string_view host, http::CookieStore& store,
+                   const EventPump& process_events) {
   if (find_text(capture, kCookieHeader, 1, true) == kNotFound) return;
   const Text cookie_url = "http://" + Text(host);
   LineReader reader;
@@ -88,7 +87,7 @@ void store_cookies(std::string_view capture, std::string_view host, http::Cookie
       const Text data = text_right(rest, text_length(rest) - equals);
       store.set(cookie_url, name, data);
     }
-    process_events();
+    if (process_events) process_events();
   }
   reader.close();
 }
@@ -98,7 +97,8 @@ void store_cookies(std::string_view capture, std::string_view host, http::Cookie
 namespace http {
 
 Bytes fetch_page(const SessionOptions& options, CookieStore& cookies, std::string_view url,
-                 std::string_view method, std::string_view proxy, Text& headers, std::string_view body) {
+                 std::string_view method, std::string_view proxy, Text& headers, std::string_view body,
+                 const EventPump& process_events) {
   net_global_init();
   const Text host = url_host(url);
   const Text path = url_path(url);
@@ -129,10 +129,10 @@ Bytes fetch_page(const SessionOptions& options, CookieStore& cookies, std::strin
 
   const Session session{kBrowserIdentity, *proxy_host, options, &cookies};
   Bytes result;
-  PieceReader reader(result);
+  PieceReader reader(result, process_events);
   Outcome outcome = perform(session, request, reader);
   // The read that finds the body ended (or the exchange failed).
-  process_events();
+  if (process_events) process_events();
   if (result.capacity() - result.size() > std::max(result.size(), kMaxSpareRoom)) result.shrink_to_fit();
 
   // The final response's header block, when it fits the capture with a
@@ -141,7 +141,7 @@ Bytes fetch_page(const SessionOptions& options, CookieStore& cookies, std::strin
   if (outcome.header_block && outcome.header_block->size() + 1 <= kHeaderCaptureSize) {
     capture = std::move(*outcome.header_block);
   }
-  store_cookies(capture, host, cookies);
+  store_cookies(capture, host, cookies, process_events);
   return result;
 }
 
@@ -152,20 +152,15 @@ void net_global_init() {
   http::process_cookie_store();
 }
 
-void process_events() {
-  if (ProcessEventsHandler handler = g_process_events.load()) handler();
-}
-
-void set_process_events_handler(ProcessEventsHandler handler) { g_process_events.store(handler); }
-
 Bytes fetch_page(std::string_view url, std::string_view method, std::string_view proxy, Text& headers,
-                 std::string_view body) {
-  return http::fetch_page(http::SessionOptions{}, http::process_cookie_store(), url, method, proxy, headers, body);
+                 std::string_view body, const EventPump& process_events) {
+  return http::fetch_page(http::SessionOptions{}, http::process_cookie_store(), url, method, proxy, headers, body,
+                          process_events);
 }
 
-Text fetch_page_text(std::string_view url) {
+Text fetch_page_text(std::string_view url, const EventPump& process_events) {
   Text headers;
-  return bytes_to_text(fetch_page(url, "", "", headers, ""));
+  return bytes_to_text(fetch_page(url, "", "", headers, "", process_events));
 }
 
 }  // namespace chaxun

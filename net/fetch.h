@@ -1,6 +1,7 @@
 // Page fetch: one HTTP request for a full URL, returning the response body.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "text/text.h"
@@ -19,6 +20,10 @@ void net_global_init();
 inline constexpr std::string_view kBrowserIdentity = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // What a fetch returns when it stops before sending: 255 zero bytes.
 inline constexpr int kFallbackBodySize = 255;
+
+// What a fetch calls to let the events already waiting for the calling thread
+// be handled (a window's event pump). An empty pump does nothing.
+using EventPump = std::function<void()>;
 
 // Performs one request for `url` (the forms url_host/url_port/url_path accept)
 // and returns the response body, whatever its status; the body may hold zero
@@ -48,20 +53,17 @@ inline constexpr int kFallbackBodySize = 255;
 // final response's header block (no connection, a redirect whose next hop
 // failed) stores none. A nameless cookie ("Set-Cookie: flag") is not stored
 // (curl's cookie engine has no place for one).
+// `process_events` runs on the calling thread before every piece of at most
+// 512 body bytes is taken in, once more when the body has ended (or the
+// exchange failed), and, when the captured header block holds a
+// "Set-Cookie: " line, after every line of that block. It is not called when
+// the request could not be prepared or the method is not recognised.
 Bytes fetch_page(std::string_view url, std::string_view method, std::string_view proxy, Text& headers,
-                 std::string_view body);
+                 std::string_view body, const EventPump& process_events = {});
 
-// fetch_page(url, "", "", <empty headers>, "") as a text: the body up to its
-// first zero byte; the empty text for the fallback body or an empty body.
-Text fetch_page_text(std::string_view url);
-
-// Handles the events already waiting for the calling thread. The window layer
-// installs the handler; without one this does nothing. A fetch calls it before
-// every read of the body and, when the captured header block holds a
-// "Set-Cookie: " line, after every line of that block.
-void process_events();
-using ProcessEventsHandler = void (*)();
-// Installs the handler (nullptr removes it); may be called from any thread.
-void set_process_events_handler(ProcessEventsHandler handler);
+// fetch_page(url, "", "", <empty headers>, "", process_events) as a text: the
+// body up to its first zero byte; the empty text for the fallback body or an
+// empty body.
+Text fetch_page_text(std::string_view url, const EventPump& process_events = {});
 
 }  // namespace chaxun

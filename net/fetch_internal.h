@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "net/cookie_store.h"
+#include "net/fetch.h"
 #include "net/http_layer.h"
 #include "text/text.h"
 
@@ -15,6 +16,7 @@ namespace chaxun::http {
 // request sends the cookies of `cookies`, and the response's cookies are
 // stored there.
 Bytes fetch_page(const SessionOptions& options, CookieStore& cookies, std::string_view url,
-                 std::string_view method, std::string_view proxy, Text& headers, std::string_view body);
+                 std::string_view method, std::string_view proxy, Text& headers, std::string_view body,
+                 const EventPump& process_events = {});
 
 }  // namespace chaxun::http

@@ -32,6 +32,8 @@
 #include "lookups/globals.h"
 
 using chaxun::Box;
+using chaxun::InputMode;
+using chaxun::LookupKind;
 using chaxun::LookupRoutines;
 using chaxun::LookupView;
 using chaxun::LookupWindow;
@@ -192,7 +194,7 @@ class LookupWindowTest : public QObject {
 };
 
 void LookupWindowTest::init() {
-  chaxun::LookupMode.store(0);
+  chaxun::LookupMode.store(LookupKind::None);
   recorder_ = new RoutineRecorder;
   window_ = new LookupWindow(recorder_->routines());
   window_->show();
@@ -210,10 +212,10 @@ void LookupWindowTest::cleanup() {
 void LookupWindowTest::start_state() {
   // The window's creation sets the phone kind; the input box holds its sample
   // in digits-only mode, so a query at once is an area-code lookup.
-  QCOMPARE(chaxun::LookupMode.load(), 1);
+  QCOMPARE(chaxun::LookupMode.load(), LookupKind::Phone);
   QCOMPARE(window_->get_content(Box::Input), Text(chaxun::ui::kInitialInput));
-  QCOMPARE(window_->input_mode(Box::Input), 3);
-  QCOMPARE(window_->input_mode(Box::Display), 0);
+  QCOMPARE(window_->input_mode(Box::Input), InputMode::DigitsOnly);
+  QCOMPARE(window_->input_mode(Box::Display), InputMode::All);
   QCOMPARE(window_->get_content(Box::Display), Text());
   QCOMPARE(window_->windowTitle(), q(chaxun::ui::kCaption));
   window_->run_query();
@@ -329,17 +331,21 @@ void LookupWindowTest::edit_boxes_show_selection_only_with_focus() {
 
 void LookupWindowTest::mode_buttons_data() {
   QTest::addColumn<int>("button");  // 0 phone, 1 IP, 2 ID card, 3 postal
-  QTest::addColumn<int>("mode");
+  QTest::addColumn<int>("mode");    // a LookupKind
   QTest::addColumn<QByteArray>("input");
-  QTest::addColumn<int>("input_mode");
+  QTest::addColumn<int>("input_mode");  // an InputMode
   QTest::addColumn<QString>("worker");
+  const int digits_only = int(InputMode::DigitsOnly);
+  const int all = int(InputMode::All);
   // The phone button writes its hint; digits-only mode applies to typing only.
-  QTest::newRow("phone") << 0 << 1 << QByteArray(chaxun::ui::kPhoneHint) << 3 << QString();
-  // The IP button leaves the kind to its worker (which sets 2) and the input
+  QTest::newRow("phone") << 0 << int(LookupKind::Phone) << QByteArray(chaxun::ui::kPhoneHint) << digits_only
+                         << QString();
+  // The IP button leaves the kind to its worker (which sets it) and the input
   // box as it was.
-  QTest::newRow("IP") << 1 << 3 << QByteArray("keep me") << 0 << QString("own_address");
-  QTest::newRow("ID card") << 2 << 3 << QByteArray() << 0 << QString();
-  QTest::newRow("postal") << 3 << 4 << QByteArray(chaxun::ui::kPostalSample) << 0 << QString();
+  QTest::newRow("IP") << 1 << int(LookupKind::IdCard) << QByteArray("keep me") << all << QString("own_address");
+  QTest::newRow("ID card") << 2 << int(LookupKind::IdCard) << QByteArray() << all << QString();
+  QTest::newRow("postal") << 3 << int(LookupKind::Postal) << QByteArray(chaxun::ui::kPostalSample) << all
+                          << QString();
 }
 
 void LookupWindowTest::mode_buttons() {
@@ -349,17 +355,17 @@ void LookupWindowTest::mode_buttons() {
   QFETCH(int, input_mode);
   QFETCH(QString, worker);
   // Start from the ID card kind with text in both boxes and digits-only mode.
-  chaxun::LookupMode.store(3);
-  window_->set_input_mode(Box::Input, 3);
+  chaxun::LookupMode.store(LookupKind::IdCard);
+  window_->set_input_mode(Box::Input, InputMode::DigitsOnly);
   window_->set_content(Box::Input, "keep me");
   window_->set_content(Box::Display, "old answer");
   QPushButton* buttons[] = {window_->phone_button(), window_->ip_button(), window_->id_button(),
                             window_->postal_button()};
   QTest::mouseClick(buttons[button], Qt::LeftButton);
-  QCOMPARE(chaxun::LookupMode.load(), mode);
+  QCOMPARE(chaxun::LookupMode.load(), LookupKind(mode));
   QCOMPARE(window_->get_content(Box::Display), Text());
   QCOMPARE(window_->get_content(Box::Input), input.toStdString());
-  QCOMPARE(window_->input_mode(Box::Input), input_mode);
+  QCOMPARE(window_->input_mode(Box::Input), InputMode(input_mode));
   if (worker.isEmpty()) {
     QTest::qWait(0);
     QCOMPARE(recorder_->count(), 0);
@@ -414,48 +420,31 @@ void LookupWindowTest::phone_mode_filters_typed_characters_only() {
 }
 
 void LookupWindowTest::run_query_dispatch_data() {
-  QTest::addColumn<int>("mode");
+  // The window's part of a query: the message box, the hint, the focus and
+  // the routine behind each worker. Which of them a kind and an input call
+  // for is checked in query_plan_test.
+  QTest::addColumn<int>("mode");  // a LookupKind
   QTest::addColumn<QByteArray>("input");
   QTest::addColumn<QString>("worker");       // empty: none starts
   QTest::addColumn<QByteArray>("message");   // empty: no message box
   QTest::addColumn<QByteArray>("display");   // what the display box holds after
-  const QByteArray empty_input(chaxun::ui::kEmptyInputMessage);
-  const QByteArray bad_input(chaxun::ui::kBadInputMessage);
   const QByteArray hint(chaxun::ui::kShortPhoneHint);
-  // An empty input stops every kind with the same message.
-  for (int mode = 1; mode <= 4; ++mode) {
-    QTest::addRow("empty input, kind %d", mode) << mode << QByteArray() << QString() << empty_input << QByteArray();
-  }
-  // Phone: "-" picks the area-code lookup; fewer than 7 bytes add a hint but
-  // still start the worker.
-  QTest::newRow("phone, area code") << 1 << QByteArray("023-1234567") << "area_code" << QByteArray() << QByteArray();
-  QTest::newRow("phone, short area code") << 1 << QByteArray("0-1") << "area_code" << QByteArray() << hint;
-  QTest::newRow("phone, 7 digits") << 1 << QByteArray("1390000") << "mobile" << QByteArray() << QByteArray();
-  QTest::newRow("phone, 6 digits") << 1 << QByteArray("139000") << "mobile" << QByteArray() << hint;
-  // Chinese characters count two bytes each: 4 characters = 8 bytes, no hint.
-  QTest::newRow("phone, 4 Chinese characters")
-      << 1 << QByteArray("\xD6\xD0\xB9\xFA\xD6\xD0\xB9\xFA") /* 中国中国 */ << "mobile" << QByteArray() << QByteArray();
-  // IP: anything not empty, blanks included.
-  QTest::newRow("IP, domain") << 2 << QByteArray("example.com") << "ip" << QByteArray() << QByteArray();
-  QTest::newRow("IP, blanks") << 2 << QByteArray("   ") << "ip" << QByteArray() << QByteArray();
-  // ID card: exactly 15 or 18 bytes.
-  QTest::newRow("ID, 15 digits") << 3 << QByteArray("110101800101001") << "id_card" << QByteArray() << QByteArray();
-  QTest::newRow("ID, 17 digits and X") << 3 << QByteArray("11010119800101001X") << "id_card" << QByteArray()
+  const int phone = int(LookupKind::Phone);
+  const int id_card = int(LookupKind::IdCard);
+  const int postal = int(LookupKind::Postal);
+  QTest::newRow("empty input") << phone << QByteArray() << QString() << QByteArray(chaxun::ui::kEmptyInputMessage)
+                               << QByteArray();
+  QTest::newRow("phone, short area code") << phone << QByteArray("0-1") << "area_code" << QByteArray() << hint;
+  QTest::newRow("phone, 7 digits") << phone << QByteArray("1390000") << "mobile" << QByteArray() << QByteArray();
+  QTest::newRow("IP, domain") << int(LookupKind::Ip) << QByteArray("example.com") << "ip" << QByteArray()
+                              << QByteArray();
+  QTest::newRow("ID, 17 digits and X") << id_card << QByteArray("11010119800101001X") << "id_card" << QByteArray()
                                        << QByteArray();
-  QTest::newRow("ID, 16 bytes") << 3 << QByteArray("1101011980010100") << QString() << bad_input << QByteArray();
-  QTest::newRow("ID, 17 bytes") << 3 << QByteArray("11010119800101001") << QString() << bad_input << QByteArray();
-  // 15 characters but 16 bytes: one of them is Chinese.
-  QTest::newRow("ID, 15 characters, 16 bytes")
-      << 3 << QByteArray("11010119800101\xD6\xD0") /* ...中 */ << QString() << bad_input << QByteArray();
-  // 14 characters but 15 bytes.
-  QTest::newRow("ID, 14 characters, 15 bytes")
-      << 3 << QByteArray("1101011980010\xD6\xD0") /* ...中 */ << "id_card" << QByteArray() << QByteArray();
-  // Postal: an ASCII first byte fetches by code, a Chinese one by place.
-  QTest::newRow("postal, code") << 4 << QByteArray("405200") << "postal_get" << QByteArray() << QByteArray();
-  QTest::newRow("postal, place") << 4 << QByteArray(chaxun::ui::kPostalSample) << "postal_place" << QByteArray()
-                                 << QByteArray();
-  QTest::newRow("postal, blank first") << 4 << QByteArray(" \xD6\xD0") /*  中 */ << "postal_get" << QByteArray()
-                                       << QByteArray();
+  QTest::newRow("ID, 16 bytes") << id_card << QByteArray("1101011980010100") << QString()
+                                << QByteArray(chaxun::ui::kBadInputMessage) << QByteArray();
+  QTest::newRow("postal, code") << postal << QByteArray("405200") << "postal_get" << QByteArray() << QByteArray();
+  QTest::newRow("postal, place") << postal << QByteArray(chaxun::ui::kPostalSample) << "postal_place"
+                                 << QByteArray() << QByteArray();
 }
 
 void LookupWindowTest::run_query_dispatch() {
@@ -464,7 +453,7 @@ void LookupWindowTest::run_query_dispatch() {
   QFETCH(QString, worker);
   QFETCH(QByteArray, message);
   QFETCH(QByteArray, display);
-  chaxun::LookupMode.store(mode);
+  chaxun::LookupMode.store(LookupKind(mode));
   window_->set_content(Box::Input, input.toStdString());
   window_->set_content(Box::Display, "old answer");
   // Focus on the display box: a query moves it to the input box, a message
@@ -476,7 +465,7 @@ void LookupWindowTest::run_query_dispatch() {
   window_->run_query();
 
   QCOMPARE(window_->get_content(Box::Display), display.toStdString());
-  QCOMPARE(chaxun::LookupMode.load(), mode);
+  QCOMPARE(chaxun::LookupMode.load(), LookupKind(mode));
   if (message.isEmpty()) {
     QCOMPARE(answerer.seen_count(), 0);
     QCOMPARE(window_->focusWidget(), static_cast<QWidget*>(window_->input_box()));
@@ -608,7 +597,7 @@ void LookupWindowTest::worker_operations_run_while_message_box_is_open() {
   };
   auto* window = new LookupWindow(routines);
   window->show();
-  chaxun::LookupMode.store(2);
+  chaxun::LookupMode.store(LookupKind::Ip);
   window->set_content(Box::Input, "example.com");
   window->run_query();
   window->set_content(Box::Input, {});
@@ -695,10 +684,12 @@ void LookupWindowTest::display_box_line_ends() {
 void LookupWindowTest::process_events_on_worker_thread_leaves_window_events_alone() {
   bool handled = false;
   QMetaObject::invokeMethod(window_, [&handled] { handled = true; }, Qt::QueuedConnection);
-  std::thread worker([] { chaxun::process_pending_events(); });
+  // The window's event pump, as the lookups reach it through their view.
+  LookupView& view = *window_;
+  std::thread worker([&view] { view.process_events(); });
   worker.join();
   QVERIFY(!handled);  // a worker handles only its own (no) events
-  chaxun::process_pending_events();
+  view.process_events();
   QVERIFY(handled);  // on the window's thread the window's events run
 }
 

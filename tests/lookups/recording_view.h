@@ -17,7 +17,7 @@
 
 namespace chaxun::test {
 
-// One call into the view (or process_events, noted by the test's handler).
+// One call into the view.
 struct ViewCall {
   enum class Op { kGet, kSet, kAppend, kSelectionStart, kProcessEvents };
   Op op;
@@ -66,7 +66,7 @@ class RecordingView final : public LookupView {
     std::lock_guard lock(mutex_);
     calls_.push_back({ViewCall::Op::kSelectionStart, box, {}, position});
   }
-  void note_process_events() {
+  void process_events() override {
     std::lock_guard lock(mutex_);
     calls_.push_back(ViewCall::events());
   }
@@ -95,13 +95,13 @@ class ScriptedPages final : public PageSource {
  public:
   explicit ScriptedPages(Text page = {}, Bytes answer = {}) : page_(std::move(page)), answer_(std::move(answer)) {}
 
-  Text get(std::string_view url) override {
+  Text get(std::string_view url, LookupView& /*view*/) override {
     std::lock_guard lock(mutex_);
     requests_.push_back("GET " + std::string(url));
     modes_.push_back(LookupMode.load());
     return page_;
   }
-  Bytes post(std::string_view url, std::string_view body) override {
+  Bytes post(std::string_view url, std::string_view body, LookupView& /*view*/) override {
     std::lock_guard lock(mutex_);
     requests_.push_back("POST " + std::string(url) + " " + std::string(body));
     modes_.push_back(LookupMode.load());
@@ -112,7 +112,7 @@ class ScriptedPages final : public PageSource {
     std::lock_guard lock(mutex_);
     return requests_;
   }
-  std::vector<int> modes() {
+  std::vector<LookupKind> modes() {
     std::lock_guard lock(mutex_);
     return modes_;
   }
@@ -122,7 +122,7 @@ class ScriptedPages final : public PageSource {
   Text page_;
   Bytes answer_;
   std::vector<std::string> requests_;
-  std::vector<int> modes_;
+  std::vector<LookupKind> modes_;
 };
 
 }  // namespace chaxun::test

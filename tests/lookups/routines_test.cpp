@@ -3,6 +3,7 @@
 // routines' calls into the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "lookups/globals.h"
@@ -92,6 +93,10 @@ TEST(LookupRoutines, RequestsAsTheSiteReceivesThemAndWhatTheBoxesShow) {
     EXPECT_EQ(net_test::body_of(requests.back()), c.body);
     EXPECT_EQ(view.content(Box::Input), c.input_after);
     EXPECT_EQ(view.content(Box::Display), c.display_after);
+    // The fetch let the view handle its events before the body's piece and
+    // once the body had ended.
+    const std::vector<ViewCall> calls = view.calls();
+    EXPECT_GE(std::count(calls.begin(), calls.end(), ViewCall::events()), 2);
   }
 }
 
@@ -105,8 +110,6 @@ TEST(LookupRoutines, UnreachableSiteIsAnEmptyPage) {
   lookup_mobile(mobile_view, nowhere, network_pages());
   EXPECT_EQ(mobile_view.content(Box::Display), "x");
 }
-
-RecordingView* g_events_view = nullptr;
 
 TEST(LookupRoutines, IpReadsTheInputBoxAfterEachWriteBack) {
   struct Case {
@@ -130,26 +133,22 @@ TEST(LookupRoutines, IpReadsTheInputBoxAfterEachWriteBack) {
       {"plain host with blanks", " 1.2.3.4 ", {get, get, ViewCall::events(), get, shown},
        "GET http://lookup.test/ips.asp?ip=1.2.3.4&action=2"},
   };
-  set_process_events_handler([] { g_events_view->note_process_events(); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     RecordingView view(c.input);
-    g_events_view = &view;
     ScriptedPages pages(fixture::page("ip.html"));
     lookup_ip(view, Sites::all_at("lookup.test"), pages);
     EXPECT_EQ(view.calls(), c.calls);
     EXPECT_EQ(pages.requests(), std::vector<std::string>{c.request});
   }
-  set_process_events_handler(nullptr);
-  g_events_view = nullptr;
 }
 
 TEST(LookupRoutines, OwnAddressSetsTheIpKindBeforeAsking) {
-  LookupMode.store(4);
+  LookupMode.store(LookupKind::Postal);
   RecordingView view("x");
   ScriptedPages pages(" 10.0.0.1\r\n");
   lookup_own_address(view, Sites::all_at("echo.test"), pages);
-  EXPECT_EQ(pages.modes(), std::vector<int>{2});
+  EXPECT_EQ(pages.modes(), std::vector<LookupKind>{LookupKind::Ip});
   EXPECT_EQ(pages.requests(), std::vector<std::string>{"GET http://echo.test/tools/getmyip.php"});
   EXPECT_EQ(view.calls(), std::vector<ViewCall>{ViewCall::set(Box::Input, " 10.0.0.1\r\n")});
 }

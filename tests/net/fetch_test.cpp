@@ -49,16 +49,14 @@ class FetchTest : public ::testing::Test {
     net_global_init();
     clear_cookies();
     g_events = 0;
-    set_process_events_handler(&count_event);
   }
-  void TearDown() override { set_process_events_handler(nullptr); }
 
   // The fetch with the session options of the test (short timeouts unless
   // it says otherwise) and the test's own cookie store. (The
   // public fetch_page is the same with the defaults and the process store.)
   Bytes fetch(std::string_view url, std::string_view method, std::string_view proxy, Text& headers,
               std::string_view body) {
-    return http::fetch_page(options_, *store_, url, method, proxy, headers, body);
+    return http::fetch_page(options_, *store_, url, method, proxy, headers, body, events_);
   }
   Text fetch_text(std::string_view url) {
     Text headers;
@@ -80,6 +78,8 @@ class FetchTest : public ::testing::Test {
 
   http::SessionOptions options_ = net_test::kQuickOptions;
   std::unique_ptr<http::CookieStore> store_;
+  // Counts the event passes of fetch(); nullptr: none.
+  EventPump events_ = count_event;
 };
 
 TEST_F(FetchTest, GetGoesOutInBrowserFormWithTheDefaultLines) {
@@ -305,7 +305,7 @@ TEST_F(FetchTest, HundredMebibyteBodyArrivesWhole) {
                                });
     });
   });
-  set_process_events_handler(nullptr);
+  events_ = nullptr;
   Text headers;
   const Bytes body = fetch(server.url("/big"), "", "", headers, "");
   ASSERT_EQ(body.size(), kSize);
@@ -490,7 +490,7 @@ TEST_F(FetchTest, BodyComesAsTheServerEncodedIt) {
 }
 
 TEST_F(FetchTest, TwentyFetchesAtOnceShareTheCookieStore) {
-  set_process_events_handler(nullptr);
+  events_ = nullptr;
   // The server's threads are fewer than the fetches: a connection may wait
   // its turn longer than the short stall time.
   options_ = http::SessionOptions{};
