@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "encoding/lossy_text.h"
-#include "lookups/cut_between.h"
+#include "lookups/pages/id_card.h"
 #include "lookups/site_contract.h"
 #include "service/idcard/id_card_page.h"
 #include "service/idcard/idcard_kind.h"
-#include "text/text.h"
+#include "tests/support/box_texts.h"
 
 namespace chaxun::sites {
 namespace {
@@ -24,23 +24,11 @@ const std::string kSexLine = "        \xD0\xD4  \xB1\xF0\xA3\xBA";              
 const std::string kBirthLine = "      \xB3\xF6\xC9\xFA\xC8\xD5\xC6\xDA\xA3\xBA";   //       出生日期：
 const std::string kIssueLine = "      \xB7\xA2 \xD6\xA4 \xB5\xD8\xA3\xBA";         //       发 证 地：
 
-// The four lines as the program cuts them from a page: the block between its
-// markers, cleaned of entities and cell separators, each field cut with its
-// markers and the five-byte end dropped, the first three labels padded.
+// The display box's lines after the ID card lookup's writes for `page`,
+// starting empty: the four field lines (after the bad-input message, on the
+// first, when the page holds no result block).
 std::vector<std::string> window_lines(const std::string& page) {
-  namespace s = chaxun::site;
-  Text block = cut_between(page, s::kIdBlockStart, s::kIdBlockEnd);
-  block = replace_all(block, s::kNbsp, "", 1, -1, true);
-  block = replace_all(block, s::kIdCellSeparator2, "", 1, -1, false);
-  block = replace_all(block, s::kIdCellSeparator3, "", 1, -1, false);
-  const auto field = [&](std::string_view start, std::string_view end) {
-    const Text cut = cut_between(block, start, end, 1);
-    return text_left(cut, text_length(cut) - 5);
-  };
-  return {replace_all(field(s::kIdSexLabel, s::kIdCellEnd), s::kIdSexLabel, kSexLine),
-          replace_all(field(s::kIdBirthLabel, s::kIdCellEnd), s::kIdBirthLabel, kBirthLine),
-          replace_all(field(s::kIdIssueMarker, s::kIdLineEnd), s::kIdIssueLabel, kIssueLine),
-          field(s::kIdPresentLabel, s::kIdLineEnd)};
+  return test::box_lines(test::box_texts(id_card_writes(page)).display);
 }
 
 std::string data_dir() {

@@ -10,26 +10,16 @@
 #include <vector>
 
 #include "encoding/lossy_text.h"
-#include "lookups/cut_between.h"
-#include "lookups/site_contract.h"
+#include "lookups/pages/ip.h"
 #include "service/ip/ip_kind.h"
 #include "tests/service/ip/ip_test_data.h"
-#include "text/text.h"
+#include "tests/support/box_texts.h"
 
 namespace chaxun::sites {
 namespace {
 
-// What the window shows for an IP answer page: the answer line after the
-// first ">>" up to "</font>", trimmed, then (when not blank) a line break and
-// the location after "本站主数据：" up to "</li>", as the IP lookup cuts them.
-std::string window_text(const std::string& page) {
-  const Text answer = page.find(site::kIpAnswerStart) != std::string::npos
-                          ? cut_between(page, site::kIpAnswerStart, site::kIpAnswerEnd)
-                          : Text();
-  const Text location = cut_between(page, site::kIpLocationStart, site::kIpLocationEnd);
-  const Text line = trim_both(answer);
-  return line.empty() ? location : line + "\r\n" + location;
-}
+// What the display box shows for an IP answer page, cut by the IP lookup.
+std::string window_text(const std::string& page) { return test::box_texts(ip_writes(page)).display; }
 
 // Names the tests resolve, without asking the system.
 Resolution table_resolver(const std::string& name) {
@@ -225,7 +215,7 @@ TEST(IpKind, RoutesReportAndLoading) {
   const Response page = kind->answer({"GET", "/ips.asp", "ip=8.8.8.8&action=2", "", "127.0.0.1"});
   EXPECT_EQ(window_text(page.body), "8.8.8.8\r\n" + kNotInstalled);
   const Response echo = kind->answer({"GET", "/tools/getmyip.php", "", "", "198.51.100.7"});
-  EXPECT_EQ(echo.body, "198.51.100.7");
+  EXPECT_EQ(test::box_texts(own_address_writes(echo.body)).input, "198.51.100.7");
   EXPECT_EQ(echo.content_type, kTextContentType);
   const Response api = kind->answer({"GET", "/api/ip", "ip=%3A%3A1", "", "127.0.0.1"});
   EXPECT_EQ(nlohmann::json::parse(api.body)["range"], "loopback");

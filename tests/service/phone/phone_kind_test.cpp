@@ -1,5 +1,6 @@
 // The phone kind end to end without sockets: requests in, pages out, and the
-// pages cut by the lookup program's own rules into what its window shows.
+// pages cut by the lookup program's own page processing into what its window
+// shows.
 #include "service/phone/phone_kind.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +8,25 @@
 #include <nlohmann/json.hpp>
 
 #include "encoding/lossy_text.h"
+#include "lookups/pages/phone.h"
 #include "tests/service/phone/phone_test_support.h"
+#include "tests/support/box_texts.h"
 
 namespace chaxun::sites::phone {
 namespace {
 
-using testing::area_code_window_text;
-using testing::mobile_window_text;
+// What the mobile lookup appends to an empty display box for `page`: the five
+// labelled lines, or nullopt when it writes nothing (the page does not hold
+// exactly five cells).
+std::optional<std::string> mobile_window_text(const std::string& page) {
+  const BoxWrites writes = mobile_writes(page);
+  if (writes.empty()) return std::nullopt;
+  return test::box_texts(writes).display;
+}
+// What the area-code lookup shows for `answer`.
+std::string area_code_window_text(const std::string& answer) {
+  return test::box_texts(area_code_writes(answer)).display;
+}
 
 // Label bytes of the window's five lines.
 const std::string kNumber = "\xCA\xD6\xBB\xFA\xBA\xC5\xC2\xEB\xA3\xBA";  // 手机号码：

@@ -10,10 +10,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "lookups/site_contract.h"
-#include "text/pattern.h"
-#include "text/text.h"
-
 namespace chaxun::sites::phone::testing {
 namespace {
 
@@ -120,22 +116,5 @@ std::optional<std::string> data_dir_with(const std::string& file) {
   if (dir == nullptr || *dir == '\0' || !std::filesystem::exists(std::string(dir) + "/" + file)) return std::nullopt;
   return std::string(dir);
 }
-
-std::optional<std::string> mobile_window_text(const std::string& page) {
-  const Text subject = replace_all(page, site::kNbsp, " ");
-  Pattern pattern;
-  pattern.compile(site::kMobileCellPattern);
-  std::vector<Text> values;
-  for (const PatternMatch& match : pattern.search_all(subject)) values.push_back(group_text(match, subject, 1));
-  if (values.size() != static_cast<std::size_t>(site::kMobileCellCount)) return std::nullopt;
-  values[4] = text_left(values[4], site::kPostalCodeLength);
-  return "\xCA\xD6\xBB\xFA\xBA\xC5\xC2\xEB\xA3\xBA" + values[0] + "\r\n" +  // 手机号码：
-         "\xBA\xC5\xB9\xE9\xCA\xF4\xB5\xD8\xA3\xBA" + values[1] + "\r\n" +   // 号归属地：
-         "\xBF\xA8 \xC0\xE0 \xD0\xCD\xA3\xBA" + values[2] + "\r\n" +         // 卡 类 型：
-         "\xC7\xF8    \xBA\xC5\xA3\xBA" + values[3] + "\r\n" +               // 区    号：
-         "\xD3\xCA    \xB1\xE0\xA3\xBA" + values[4];                         // 邮    编：
-}
-
-std::string area_code_window_text(const std::string& answer) { return replace_all(answer, ":", "\xA3\xBA"); }  // ：
 
 }  // namespace chaxun::sites::phone::testing

@@ -1,6 +1,5 @@
 // Helpers of the phone kind's tests: a scratch directory, writers of small
-// phone2region archives and BSON documents, the real data directory, and the
-// lookup program's own processing of the two pages.
+// phone2region archives and BSON documents, and the real data directory.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +42,5 @@ std::string make_bson(const std::vector<std::pair<std::string, std::string>>& fi
 
 // The data directory of CHAXUN_DATA_DIR when it names one holding `file`.
 std::optional<std::string> data_dir_with(const std::string& file);
-
-// What the lookup program's mobile lookup appends to the display box for
-// `page`: the five labelled lines, or nullopt when the page does not hold
-// exactly five cells (the box then keeps what it holds).
-std::optional<std::string> mobile_window_text(const std::string& page);
-// What the area-code lookup shows for `answer`: every ":" as "：".
-std::string area_code_window_text(const std::string& answer);
 
 }  // namespace chaxun::sites::phone::testing

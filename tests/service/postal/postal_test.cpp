@@ -9,31 +9,26 @@
 #include <nlohmann/json.hpp>
 
 #include "encoding/lossy_text.h"
-#include "lookups/cut_between.h"
+#include "lookups/pages/postal.h"
 #include "lookups/site_contract.h"
 #include "service/postal/postal_codes.h"
 #include "service/postal/postal_kind.h"
-#include "text/text.h"
+#include "tests/support/box_texts.h"
 
 namespace chaxun::sites {
 namespace {
 
 namespace s = chaxun::site;
 
-// The one line the program shows of a search page.
-std::string search_line(const std::string& page) {
-  return trim_both(cut_between(replace_all(page, s::kNbsp, " "), s::kPostalMark, s::kPostalCellEnd));
-}
+// The one line the display box shows of a search page.
+std::string search_line(const std::string& page) { return test::box_texts(postal_search_writes(page)).display; }
 
-// The rows the program shows of a list page.
+// The rows the display box shows of a list page, each written with its line
+// break; none when the list's end marker is missing.
 std::vector<std::string> list_rows(const std::string& page) {
-  Text list = cut_between(page, s::kPostalMark, s::kPostalListEnd);
-  list = replace_all(list, s::kPostalRowCell, "");
-  list = replace_all(list, s::kNbsp, " ");
-  list = replace_all(list, s::kPostalCityNoise, "");
-  std::vector<std::string> rows;
-  const TextArray parts = split_text(list, s::kPostalRowSeparator);
-  for (int i = 1; i <= parts.count(); ++i) rows.push_back(cut_between(parts.item(i), s::kPostalMark, s::kPostalCellEnd));
+  std::vector<std::string> rows = test::box_lines(test::box_texts(postal_rows_writes(page)).display);
+  EXPECT_EQ(rows.back(), "") << "the last row without its line break";
+  rows.pop_back();
   return rows;
 }
 
