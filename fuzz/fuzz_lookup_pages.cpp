@@ -122,11 +122,9 @@ void check_postal(std::string_view page) {
   const BoxWrites rows = postal_rows_writes(page);
   FUZZ_CHECK(all_texts(rows));
   for (const BoxWrite& row : rows) FUZZ_CHECK(is_append(row, 2) && row.texts[1] == "\r\n");
-  // No list end after the first mark: nothing at all.
-  const std::size_t mark = page.find(site::kPostalMark);
-  if (mark == std::string_view::npos || page.find(site::kPostalListEnd, mark) == std::string_view::npos) {
-    FUZZ_CHECK(rows.empty());
-  }
+  // No list end: nothing at all. (A page without a mark is cut from its
+  // start, as cut_between does for a missing two-byte start marker.)
+  if (page.find(site::kPostalListEnd) == std::string_view::npos) FUZZ_CHECK(rows.empty());
 }
 
 // The input steps over the page's first line as an input.
