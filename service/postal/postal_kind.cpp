@@ -1,18 +1,115 @@
 #include "service/postal/postal_kind.h"
 
+#include <optional>
+
+#include "encoding/lossy_text.h"
+#include "lookups/site_contract.h"
+#include "service/common/form.h"
+#include "service/common/mapped_file.h"
+#include "service/common/responses.h"
+#include "service/postal/postal_page.h"
+
 namespace chaxun::sites {
 namespace {
 
-// Placeholder until the kind is built: serves no route.
-class PlaceholderKind final : public Kind {
+constexpr std::string_view kApiPath = "/api/postal";
+constexpr std::string_view kFileName = "region-zip.csv";
+constexpr std::string_view kRegionFileName = "areacodes.csv";
+constexpr std::string_view kTitle = "\xD3\xCA\xB1\xE0\xB2\xE9\xD1\xAF";  // 邮编查询
+
+bool valid_utf8(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > t.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+class PostalKind final : public Kind {
  public:
-  std::vector<std::string> report() const override { return {"postal: not built yet"}; }
-  std::vector<Route> routes() const override { return {}; }
-  Response answer(const Request&) const override { return {404, std::string(kTextContentType), "not found"}; }
+  PostalKind(std::optional<PostalCodes> codes, std::optional<RegionCodes> regions)
+      : codes_(std::move(codes)), regions_(std::move(regions)) {}
+
+  std::vector<std::string> report() const override {
+    if (!codes_) return {std::string(kFileName) + ": not installed (postal lookups answer that the data is missing)"};
+    std::size_t malformed = 0;
+    std::string malformed_list;
+    for (const DroppedRow& d : codes_->dropped()) {
+      if (d.reason.find("duplicate") != std::string::npos) continue;
+      ++malformed;
+      malformed_list += (malformed_list.empty() ? "" : "; ") + std::string("row ") + std::to_string(d.row) + ": " +
+                        d.reason;
+    }
+    std::vector<std::string> lines = {
+        std::string(kFileName) + ": " + std::to_string(codes_->places().size()) + " county-level postal codes, 2019 (" +
+        std::to_string(codes_->rows_read()) + " rows read; " + std::to_string(malformed) + " dropped as malformed, " +
+        std::to_string(codes_->dropped().size() - malformed) + " as duplicates)" +
+        (regions_ ? "; renamed places through areacodes.csv" : "")};
+    if (!malformed_list.empty()) lines.push_back(std::string(kFileName) + " dropped: " + malformed_list);
+    return lines;
+  }
+
+  std::vector<Route> routes() const override {
+    return {{"GET", std::string(site::kPostalSearchPath)},
+            {"POST", std::string(site::kPostalFormPath)},
+            {"GET", std::string(kApiPath)}};
+  }
+
+  Response answer(const Request& request) const override {
+    try {
+      const PostalCodes* codes = codes_ ? &*codes_ : nullptr;
+      const RegionCodes* regions = regions_ ? &*regions_ : nullptr;
+      if (request.method == "GET" && request.path == site::kPostalSearchPath) {
+        const auto area = form_value(request.raw_query, site::kPostalAreaField).value_or("");
+        const auto a = answer_postal(postal_words(gbk_to_utf8_lossy(area)), codes, regions, false);
+        return html_page(kTitle, postal_search_body(a));
+      }
+      if (request.method == "POST" && request.path == site::kPostalFormPath) {
+        // The city field always says 辖县 and names nothing.
+        std::string text;
+        for (std::string_view field : {site::kRegionField, site::kCountyField, site::kAddressField}) {
+          text += gbk_to_utf8_lossy(form_value(request.body, field).value_or("")) + " ";
+        }
+        const auto a = answer_postal(postal_words(text), codes, regions, true);
+        return html_page(kTitle, postal_list_body(a));
+      }
+      if (request.method == "GET" && request.path == kApiPath) {
+        const auto q = form_value(request.raw_query, "q").value_or("");
+        const auto a = answer_postal(postal_words(valid_utf8(q) ? q : gbk_to_utf8_lossy(q)), codes, regions, true);
+        return json_response(postal_json(a));
+      }
+      return error_response(404, "not found");
+    } catch (...) {
+      return error_response(500, "internal error");
+    }
+  }
+
+ private:
+  std::optional<PostalCodes> codes_;
+  std::optional<RegionCodes> regions_;
 };
 
 }  // namespace
 
-std::unique_ptr<Kind> load_postal_kind(const std::string&, std::string&) { return std::make_unique<PlaceholderKind>(); }
+std::unique_ptr<Kind> load_postal_kind(const std::string& data_dir, std::string& error) {
+  std::optional<PostalCodes> codes;
+  std::optional<RegionCodes> regions;
+  const std::string path = data_dir + "/" + std::string(kFileName);
+  if (file_exists(path)) {
+    codes = PostalCodes::load(path, error);
+    if (!codes) return nullptr;
+  }
+  const std::string region_path = data_dir + "/" + std::string(kRegionFileName);
+  if (codes && file_exists(region_path)) {
+    regions = RegionCodes::load(region_path, error);
+    if (!regions) return nullptr;
+  }
+  return std::make_unique<PostalKind>(std::move(codes), std::move(regions));
+}
 
 }  // namespace chaxun::sites

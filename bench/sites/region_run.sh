@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the region and postal look-up benchmark. Env: BUILD (a Release build
+# dir), OUT (output dir), CHAXUN_DATA_DIR (the data; default the repository's
+# data/). Writes OUT/region.json and prints each look-up's time beside the
+# bare binary search of the same run (target: a region look-up within 1 us).
+set -euo pipefail
+: "${BUILD:?BUILD must name a Release build dir}" "${OUT:?OUT must name an output dir}"
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+export CHAXUN_DATA_DIR="${CHAXUN_DATA_DIR:-$ROOT/data}"
+mkdir -p "$OUT"
+"$BUILD/bench/sites/region_bench" \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$OUT/region.json" --benchmark_out_format=json > /dev/null
+python3 - "$OUT/region.json" <<'PY'
+import json, sys
+runs = [r for r in json.load(open(sys.argv[1]))["benchmarks"] if r.get("aggregate_name") == "median"]
+t = {r["run_name"]: r["cpu_time"] for r in runs if "error_occurred" not in r}
+base = t.get("BM_RegionInForce_BaseBinarySearch")
+print(f"{'benchmark':36} {'cpu ns':>10} {'x base':>8}")
+for name, ns in t.items():
+    ratio = f"{ns / base:8.1f}" if base else ""
+    print(f"{name:36} {ns:10.1f} {ratio}")
+if "BM_RegionInForce" in t:
+    ok = t["BM_RegionInForce"] <= 1000
+    print(f"region look-up {t['BM_RegionInForce']:.0f} ns: {'within' if ok else 'OVER'} the 1 us target")
+PY

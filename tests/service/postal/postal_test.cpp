@@ -1,0 +1,258 @@
+// The postal kind: the cleaned postal-code file, the lines the window shows
+// after the program's own cutting of both pages, the kind without data, with
+// corrupt data and under hostile queries.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "encoding/lossy_text.h"
+#include "lookups/cut_between.h"
+#include "lookups/site_contract.h"
+#include "service/postal/postal_codes.h"
+#include "service/postal/postal_kind.h"
+#include "text/text.h"
+
+namespace chaxun::sites {
+namespace {
+
+namespace s = chaxun::site;
+
+// The one line the program shows of a search page.
+std::string search_line(const std::string& page) {
+  return trim_both(cut_between(replace_all(page, s::kNbsp, " "), s::kPostalMark, s::kPostalCellEnd));
+}
+
+// The rows the program shows of a list page.
+std::vector<std::string> list_rows(const std::string& page) {
+  Text list = cut_between(page, s::kPostalMark, s::kPostalListEnd);
+  list = replace_all(list, s::kPostalRowCell, "");
+  list = replace_all(list, s::kNbsp, " ");
+  list = replace_all(list, s::kPostalCityNoise, "");
+  std::vector<std::string> rows;
+  const TextArray parts = split_text(list, s::kPostalRowSeparator);
+  for (int i = 1; i <= parts.count(); ++i) rows.push_back(cut_between(parts.item(i), s::kPostalMark, s::kPostalCellEnd));
+  return rows;
+}
+
+// Every byte of a GBK text percent-encoded, as the program sends postal values.
+std::string encode_all(std::string_view gbk) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : gbk) out += {'%', hex[c >> 4], hex[c & 15]};
+  return out;
+}
+
+Request search(std::string_view gbk_input) {
+  return {"GET", std::string(s::kPostalSearchPath), "area=" + encode_all(gbk_input) + "&action=area2zip", "", ""};
+}
+
+// The two- or three-word form body the program posts.
+Request form(const std::vector<std::string>& words) {
+  std::string body = std::string(s::kPostalRegionPrefix) + encode_all(words.at(0));
+  if (words.size() == 3) body += std::string(s::kPostalCityPart);
+  body += std::string(s::kPostalCountyPrefix) + encode_all(words.at(1));
+  if (words.size() == 3) body += std::string(s::kPostalAddressPrefix) + encode_all(words[2]);
+  return {"POST", std::string(s::kPostalFormPath), "", body, ""};
+}
+
+std::string data_dir() {
+  const char* dir = std::getenv("CHAXUN_DATA_DIR");
+  return dir != nullptr && std::filesystem::exists(std::string(dir) + "/region-zip.csv") ? dir : "";
+}
+
+const std::string kChongqing = "\xD6\xD8\xC7\xEC\xCA\xD0";     // 重庆市
+const std::string kLiangpingXian = "\xC1\xBA\xC6\xBD\xCF\xD8";  // 梁平县
+const std::string kLiangpingQu = "\xC1\xBA\xC6\xBD\xC7\xF8";    // 梁平区
+// 重庆市 梁平县（2016年起为梁平区）
+const std::string kLiangping = "\xD6\xD8\xC7\xEC\xCA\xD0 \xC1\xBA\xC6\xBD\xCF\xD8\xA3\xA8" "2016\xC4\xEA\xC6\xF0\xCE\xAA"
+                               "\xC1\xBA\xC6\xBD\xC7\xF8\xA3\xA9";
+const std::string kColon = "\xA3\xBA";  // ：
+
+class PostalPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (data_dir().empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/region-zip.csv not available";
+    std::string error;
+    kind_ = load_postal_kind(data_dir(), error);
+    ASSERT_NE(kind_, nullptr) << error;
+  }
+  std::unique_ptr<Kind> kind_;
+};
+
+TEST_F(PostalPages, ReportCountsTheCleanedFile) {
+  const auto report = kind_->report();
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_NE(report[0].find("3110 county-level postal codes"), std::string::npos) << report[0];
+  EXPECT_NE(report[0].find("3178 rows read; 23 dropped as malformed, 45 as duplicates"), std::string::npos);
+  EXPECT_NE(report[1].find(gbk_to_utf8_lossy("\"890\xD6\xC1" "896\"")), std::string::npos);  // "890至896"
+}
+
+TEST_F(PostalPages, SearchPageShowsOneLine) {
+  struct Case {
+    const char* rule;
+    std::string input;     // GBK, as typed
+    std::string expected;  // GBK, as the window shows it
+  };
+  const Case cases[] = {
+      // A code: the places it serves, with the county's present name.
+      {"by code", "405200", "\xD3\xCA\xB1\xE0" "405200" + kColon + kLiangping},
+      // The input box's own sample, sent whole as one search text.
+      {"sample", kChongqing + " " + kLiangpingXian, kLiangping + kColon + "405200"},
+      // The present name finds the 2019 record under the old one.
+      {"renamed", kLiangpingQu, kLiangping + kColon + "405200"},
+      // Without its suffix.
+      {"no suffix", "\xC1\xBA\xC6\xBD", kLiangping + kColon + "405200"},  // 梁平
+      // Nothing found is said, no code invented.
+      {"unknown place", "\xBB\xF0\xD0\xC7",                                // 火星
+       "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xA1\xB0\xBB\xF0\xD0\xC7\xA1\xB1\xB5\xC4\xD3\xCA\xB1\xE0"},  // 没有找到“火星”的邮编
+      {"unknown code", "123456", "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xA1\xB0" "123456\xA1\xB1\xB5\xC4\xD3\xCA\xB1\xE0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const Response r = kind_->answer(search(c.input));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.content_type, kPageContentType);
+    EXPECT_EQ(search_line(r.body), c.expected);
+  }
+  // 100000 serves several places of Beijing; all in the one line.
+  const std::string beijing = search_line(kind_->answer(search("100000")).body);
+  EXPECT_EQ(beijing.rfind("\xD3\xCA\xB1\xE0" "100000\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0", 0), 0u) << beijing;  // 邮编100000：北京市
+}
+
+TEST_F(PostalPages, ListPageShowsOneRowPerPlace) {
+  struct Case {
+    const char* rule;
+    std::vector<std::string> words;
+    std::vector<std::string> rows;  // GBK; empty: only the count is checked
+    std::size_t count;
+  };
+  const Case cases[] = {
+      // Two words: the county in its city.
+      {"sample", {kChongqing, kLiangpingXian}, {kLiangping + kColon + "405200"}, 1},
+      // Three words naming a county under its city.
+      {"province city county", {"\xCB\xC4\xB4\xA8", "\xB3\xC9\xB6\xBC", "\xCE\xE4\xBA\xEE\xC7\xF8"},  // 四川 成都 武侯区
+       {"\xCB\xC4\xB4\xA8\xCA\xA1 \xB3\xC9\xB6\xBC\xCA\xD0 \xCE\xE4\xBA\xEE\xC7\xF8\xA3\xBA" "610041"}, 1},
+      // An address below county level: one row saying there is no street-level data.
+      {"street", {kChongqing, kLiangpingXian, "\xC3\xF7\xB4\xEF\xD5\xF2"},  // 明达镇
+       {kChongqing + " " + kLiangpingXian + " \xC3\xF7\xB4\xEF\xD5\xF2" + kColon +
+        "\xCE\xDE\xBD\xD6\xB5\xC0\xBC\xB6\xD3\xCA\xB1\xE0\xCA\xFD\xBE\xDD\xA3\xAC\xD6\xBB\xD3\xD0\xC7\xF8\xCF\xD8\xD3\xCA\xB1\xE0" +
+        kColon + kLiangping + " 405200"}, 1},  // 无街道级邮编数据，只有区县邮编
+      // A city as second word: its own row and every county under it.
+      {"whole city", {"\xCB\xC4\xB4\xA8", "\xB3\xC9\xB6\xBC"}, {}, 20},
+      // Nothing found: one row.
+      {"unknown", {kChongqing, "\xBB\xF0\xD0\xC7"}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const auto rows = list_rows(kind_->answer(form(c.words)).body);
+    if (!c.rows.empty()) {
+      EXPECT_EQ(rows, c.rows);
+    }
+    EXPECT_EQ(rows.size(), c.count);
+  }
+}
+
+TEST_F(PostalPages, HostileQueriesGetAPage) {
+  const std::string inputs[] = {
+      "",                                   // nothing
+      std::string(10240, 'a'),              // 10 KB
+      "\xB2\xE9\xD1",                       // invalid GBK: a lead byte at the end
+      std::string("\x00\x00\xC1\xBA", 4),   // zero bytes
+      "\xA1\xF2\xCF\xC2\xD2\xBB\xD2\xB3",   // ◎下一页: the markers the rows are cut at
+      "</td></tr><tr>&nbsp; \xCF\xBD\xCF\xD8",  // markup and " 辖县"
+  };
+  for (const std::string& in : inputs) {
+    SCOPED_TRACE(in.substr(0, 40));
+    const Response page = kind_->answer(search(in));
+    ASSERT_EQ(page.status, 200);
+    EXPECT_FALSE(search_line(page.body).empty());
+    EXPECT_LT(page.body.size(), 4096u);
+    const auto rows = list_rows(kind_->answer(form({in, in, in})).body);
+    EXPECT_EQ(rows.size(), 1u);
+    const Response json = kind_->answer({"GET", "/api/postal", "q=" + encode_all(in), "", ""});
+    EXPECT_TRUE(nlohmann::json::parse(json.body).is_object());
+  }
+}
+
+TEST_F(PostalPages, JsonGivesStructuredPlacesWithSource) {
+  // UTF-8 query, as scripts send it: 重庆市 梁平区.
+  const auto j = nlohmann::json::parse(
+      kind_->answer({"GET", "/api/postal", "q=" + encode_all(gbk_to_utf8_lossy(kChongqing + " " + kLiangpingQu)), "", ""})
+          .body);
+  EXPECT_EQ(j["status"], "found");
+  ASSERT_EQ(j["results"].size(), 1u);
+  EXPECT_EQ(j["results"][0]["postal_code"], "405200");
+  EXPECT_EQ(j["results"][0]["county"], gbk_to_utf8_lossy(kLiangpingXian));
+  EXPECT_EQ(j["data_date"], "2019");
+  EXPECT_FALSE(j["street_level_data"].get<bool>());
+}
+
+// Small files written by the test.
+class PostalFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void write(const std::string& content) {
+    std::ofstream(dir_ / "region-zip.csv", std::ios::binary | std::ios::trunc) << content;
+  }
+  const std::filesystem::path dir_ = std::filesystem::temp_directory_path() / "chaxun_postal_test";
+};
+
+TEST_F(PostalFiles, CleaningDropsMalformedCodesAndDuplicates) {
+  const std::string u = gbk_to_utf8_lossy(kChongqing);
+  write("province,city,county,longitude,latitude,zipCode\r\r\n" +          // the published file's line ends
+        u + "," + u + ",A,1,2,405200\r\r\n" +                              // kept
+        u + "," + u + ",A,3,4,405200\r\r\n" +                              // same place and code: duplicate
+        u + "," + u + ",B,1,2,890" + gbk_to_utf8_lossy("\xD6\xC1") + "896\r\r\n" +  // "890至896"
+        u + "," + u + ",C,1,2,4453011\r\r\n" +                             // seven digits
+        u + "," + u + ",D,1,2,\"400010\"\r\r\n");                          // quoted: kept
+  std::string error;
+  const auto codes = PostalCodes::load((dir_ / "region-zip.csv").string(), error);
+  ASSERT_TRUE(codes.has_value()) << error;
+  EXPECT_EQ(codes->rows_read(), 5u);
+  ASSERT_EQ(codes->places().size(), 2u);
+  EXPECT_EQ(codes->places()[1].code, "400010");
+  ASSERT_EQ(codes->dropped().size(), 3u);
+  EXPECT_EQ(codes->dropped()[0].row, 3u);
+  EXPECT_NE(codes->dropped()[0].reason.find("duplicate"), std::string::npos);
+  EXPECT_NE(codes->dropped()[1].reason.find("not six digits"), std::string::npos);
+}
+
+TEST_F(PostalFiles, MissingDataAnswersAndCorruptDataIsRefused) {
+  std::string error;
+  auto kind = load_postal_kind(dir_.string(), error);
+  ASSERT_NE(kind, nullptr);
+  const std::string not_installed =
+      "\xD3\xCA\xB1\xE0\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0\xA3\xA8region-zip.csv\xA3\xA9";  // 邮编数据未安装（region-zip.csv）
+  EXPECT_EQ(search_line(kind->answer(search("405200")).body), not_installed);
+  EXPECT_EQ(list_rows(kind->answer(form({kChongqing, kLiangpingXian})).body),
+            std::vector<std::string>{not_installed});
+
+  struct Case {
+    const char* rule;
+    std::string content;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"empty", "", "empty file"},
+      {"wrong header", "code,name\n1,2\n", "wrong header"},
+      {"truncated", "province,city,county,longitude,latitude,zipCode\na,b,c,1,2,100000\na,b,c,1", "fields instead of 6"},
+      {"no valid code", "province,city,county,longitude,latitude,zipCode\na,b,c,1,2,x\n", "no row with a six-digit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    write(c.content);
+    EXPECT_EQ(load_postal_kind(dir_.string(), error), nullptr);
+    EXPECT_NE(error.find("region-zip.csv"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace chaxun::sites
