@@ -141,7 +141,7 @@ def request(method, path, query="", body=b""):
 
 
 def main():
-    for target in ("fuzz_ip_data", "fuzz_phone_data", "fuzz_router", "fuzz_lookup_pages"):
+    for target in ("fuzz_csv_data", "fuzz_ip_data", "fuzz_phone_data", "fuzz_router", "fuzz_lookup_pages"):
         shutil.rmtree(CORPUS / target, ignore_errors=True)
     write("fuzz_ip_data", "ip2region", b"\x00" + ip2region())
     write("fuzz_ip_data", "qqwry", b"\x01" + qqwry())
@@ -173,6 +173,20 @@ def main():
     ]
     for n, (method, path, query, body) in enumerate(pages):
         write("fuzz_router", "request%02d" % n, request(method, path, query, body))
+
+    regions = ("\ufeff代码,一级行政区,二级行政区,名称,级别,状态,启用时间,变更/弃用时间,新代码\n"
+               "500000,重庆市,,重庆市,省级,在用,1997,,\n"
+               "500228,重庆市,直辖,梁平县,县级,弃用,1997,2016,500155\n"
+               "500155,重庆市,直辖,梁平区,县级,在用,2016,,\n"
+               "510000,四川省,,四川省,省级,在用,1981,,\n"
+               "512300,四川省,,万县地区,地级,弃用,1981,1992,500101[1997]\n")
+    write("fuzz_csv_data", "areacodes", b"\x00" + regions.encode("utf-8"))
+    postal = ("province,city,county,longitude,latitude,zipCode\n"
+              "重庆市,重庆市,重庆市,106.55,29.57,400000\n"
+              "重庆市,重庆市,梁平县,107.8,30.67,405200\n"
+              "重庆市,重庆市,梁平县,107.8,30.68,405200\n"
+              "台湾省,台北市,中正区,121.5,25.03,100\n")
+    write("fuzz_csv_data", "region-zip", b"\x01" + postal.encode("utf-8"))
 
     fixtures = ROOT / "tests" / "fixtures"
     for name in ("area_code", "id_card", "ip", "mobile", "mobile_six_cells", "postal_form", "postal_search"):
