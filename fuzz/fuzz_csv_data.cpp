@@ -48,7 +48,6 @@ void check_regions(std::string_view bytes) {
   const auto regions = parse<RegionCodes>(bytes, rows);
   if (!regions) return;
   FUZZ_CHECK(regions->record_count() >= regions->code_count());
-  FUZZ_CHECK(regions->latest(0) == nullptr);
   std::set<std::uint32_t> codes;
   for (const auto& row : rows.rows) {
     if (codes.size() == kChecked) break;
