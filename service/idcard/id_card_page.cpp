@@ -38,7 +38,6 @@ constexpr std::string_view kUnknownRegion = "\xCE\xB4\xD6\xAA\xB5\xD8\xC7\xF8"; 
 constexpr std::string_view kSemicolon = "\xA3\xBB";                             // ；
 constexpr std::string_view kOpen = "\xA3\xA8";                                  // （
 constexpr std::string_view kClose = "\xA3\xA9";                                 // ）
-constexpr std::string_view kTitle = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xB2\xE9\xD1\xAF";  // 身份证号码查询
 constexpr std::string_view kNumberWord = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB";            // 身份证号码
 constexpr std::string_view kResultOf = "\xB5\xC4\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";              // 的查询结果
 // The year the codes of the first ID cards were given out in.

@@ -49,9 +49,13 @@ class IpKind final : public Kind {
 }  // namespace
 
 std::unique_ptr<Kind> load_ip_kind(const std::string& data_dir, std::string& error) {
+  return load_ip_kind(data_dir, system_resolver(), error);
+}
+
+std::unique_ptr<Kind> load_ip_kind(const std::string& data_dir, Resolver resolver, std::string& error) {
   auto data = load_ip_data(data_dir, error);
   if (!data) return nullptr;
-  return std::make_unique<IpKind>(std::move(*data), system_resolver());
+  return std::make_unique<IpKind>(std::move(*data), std::move(resolver));
 }
 
 }  // namespace chaxun::sites

@@ -67,7 +67,15 @@ Response Router::answer(const Request& request) const {
   const auto kind = path->second.find(method);
   if (kind == path->second.end()) return error_response(405, "405 Method Not Allowed");
   try {
-    Response response = kind->second->answer(request);
+    // A kind serves GET routes only; HEAD reaches it as the GET it stands for.
+    Response response;
+    if (request.method == "HEAD") {
+      Request get = request;
+      get.method = "GET";
+      response = kind->second->answer(get);
+    } else {
+      response = kind->second->answer(request);
+    }
     if (response.status < 100 || response.status > 599) return error_response(500, "500 Internal Server Error");
     return response;
   } catch (...) {

@@ -28,7 +28,8 @@ class Router {
   // The answer to `request`. Never throws:
   //   - GET (or HEAD) "/": the index page (code page 936) listing the routes
   //     and the data report;
-  //   - a route's method and path (HEAD counts as GET): the kind's answer; an
+  //   - a route's method and path (HEAD counts as GET, and the kind is asked
+  //     with method "GET"): the kind's answer; an
   //     exception from the kind, or a status outside 100..599, becomes a plain
   //     500 that names neither;
   //   - a known path with another method: 405; any other path: 404.

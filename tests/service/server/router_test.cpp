@@ -65,6 +65,17 @@ TEST(RouterTest, PassesTheRequestThroughUnchanged) {
             "method=POST\npath=/echo\nquery=" + query + "\nbody=" + std::string("x\0y", 3) + "\nremote=::1\n");
 }
 
+// A kind answers only the methods of its routes; HEAD must reach it as GET,
+// or the client gets a 405 that the Allow header ("GET, HEAD") contradicts.
+TEST(RouterTest, HeadReachesTheKindAsGet) {
+  const Router router = echo_router();
+  const Response head = router.answer(Request{"HEAD", "/echo", "q=1", "", "127.0.0.1"});
+  const Response get = router.answer(Request{"GET", "/echo", "q=1", "", "127.0.0.1"});
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, get.body);
+  EXPECT_EQ(head.body.rfind("method=GET\n", 0), 0u) << head.body;
+}
+
 TEST(RouterTest, AllowedMethodsNameEveryRouteOfThePath) {
   const Router router = echo_router();
   EXPECT_EQ(router.allowed_methods("/echo"), "GET, HEAD, POST");
