@@ -19,9 +19,13 @@ if(CHAXUN_SANITIZE STREQUAL "address")
 elseif(CHAXUN_SANITIZE STREQUAL "thread")
   set(CHAXUN_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
   # The first report ends the process: a program that ends through
-  # quick_exit would otherwise never give the sanitizer's failure status.
+  # quick_exit would otherwise never give the sanitizer's failure status. The
+  # longest access history: with fifty workers the earlier access of a report
+  # is otherwise lost, and a suppression cannot match it. die_after_fork=0:
+  # tests with threads running start child processes (QProcess forks, then
+  # execs the probe or the service).
   set(CHAXUN_SANITIZER_ENV
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
 elseif(NOT CHAXUN_SANITIZE STREQUAL "")
   message(FATAL_ERROR "CHAXUN_SANITIZE must be address, thread or empty, not '${CHAXUN_SANITIZE}'")
 endif()
