@@ -26,8 +26,8 @@ constexpr std::string_view kCookieHeader = "Set-Cookie: ";
 constexpr std::size_t kReadPieceSize = 512;
 constexpr std::size_t kHeaderCaptureSize = 1024;
 // The most room made in advance for an announced body (a hint a server may
-// exaggerate); larger bodies grow as they arrive.
-constexpr std::int64_t kMaxReservedBody = std::int64_t{256} << 20;
+// exaggerate): no more than the layer lets through.
+constexpr std::int64_t kMaxReservedBody = http::kMaxBodySize;
 // Unused room above this is given back when the body came out shorter than
 // announced.
 constexpr std::size_t kMaxSpareRoom = 64 * 1024;

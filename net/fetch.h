@@ -30,7 +30,8 @@ using EventPump = std::function<void()>;
 // bytes. Never fails loudly; the result is one of:
 //   - the body (empty when the server sent none or the exchange failed before
 //     any body byte arrived, e.g. an unknown host or a refused connection; the
-//     bytes received before a failure in the middle of the body);
+//     bytes received before a failure in the middle of the body; the first
+//     64 MiB of a longer or endless body, the exchange ending there);
 //   - the fallback body, kFallbackBodySize zero bytes, when the request could
 //     not be prepared (a proxy text the layer rejects, a port outside
 //     0..65535) or `method` is not "", "GET" or "POST" (compared byte for

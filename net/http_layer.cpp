@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct Exchange {
   CURL* easy = nullptr;
   BodySink* sink = nullptr;
   bool body_begun = false;
+  // Body bytes handed to the sink, and the most it may get.
+  std::int64_t body_taken = 0;
+  std::int64_t max_body_size = 0;
 
   // Header blocks: the one being received, and the last complete one.
   std::string block;
@@ -55,7 +59,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     exchange->sink->begin(length);
   }
   if (n == 0) return 0;
-  return exchange->sink->append(std::string_view(data, n)) ? n : 0;
+  // An over-long body: what fits goes to the sink, then the exchange ends
+  // (a short count aborts it).
+  const std::int64_t room = std::max<std::int64_t>(exchange->max_body_size - exchange->body_taken, 0);
+  const std::size_t taken = static_cast<std::int64_t>(n) > room ? static_cast<std::size_t>(room) : n;
+  if (taken > 0 && !exchange->sink->append(std::string_view(data, taken))) return 0;
+  exchange->body_taken += static_cast<std::int64_t>(taken);
+  return taken;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -203,6 +213,7 @@ Outcome perform(const Session& session, const Request& request, BodySink& body) 
   exchange.easy = easy;
   exchange.sink = &body;
   exchange.stall_timeout = session.options.stall_timeout;
+  exchange.max_body_size = session.options.max_body_size;
   exchange.last_byte = Clock::now();
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);

@@ -30,7 +30,11 @@
 // clock starts with the exchange, and the check runs at least about once a
 // second, so the abort may come up to a second late. A slow but steady server
 // is read whole, however long it takes. There is no limit on the total
-// duration or on the size of a body.
+// duration.
+//
+// Body size. The final response's body is handed to the sink up to
+// max_body_size bytes; a longer (or endless) body is cut there: the first
+// max_body_size bytes reach the sink and the exchange ends (kCutShort).
 //
 // Threads. perform may run on any number of threads at once; the session's
 // cookie store is the only thing they share.
@@ -50,6 +54,9 @@ class CookieStore;
 inline constexpr std::chrono::milliseconds kConnectTimeout{15000};
 // An exchange that receives no byte for this long is aborted.
 inline constexpr std::chrono::milliseconds kStallTimeout{30000};
+// The most body bytes an exchange takes: far above any page this program
+// asks for, low enough that an endless body cannot exhaust the memory.
+inline constexpr std::int64_t kMaxBodySize = std::int64_t{64} << 20;
 // Redirects followed per exchange; one more fails it.
 inline constexpr long kMaxRedirects = 10;
 // The port 0 of a URL stands for.
@@ -65,6 +72,7 @@ void global_init();
 struct SessionOptions {
   std::chrono::milliseconds connect_timeout = kConnectTimeout;
   std::chrono::milliseconds stall_timeout = kStallTimeout;
+  std::int64_t max_body_size = kMaxBodySize;  // >= 0
 };
 
 struct Session {

@@ -1,5 +1,13 @@
 // Closing the window ends the process at once, the exit routine having run,
 // while workers wait for a server that never answers.
+//
+// In a sanitizer build the probe is built with the sanitizer too. It ends
+// through quick_exit, which skips the sanitizers' exit-time work: neither a
+// failure status for reports nor LeakSanitizer's check reaches this test
+// (the threads still waiting at that moment hold memory that is not a leak
+// anyway). A report made while the probe runs is fatal (the sanitizer options
+// of cmake/ChaxunSanitizers.cmake) and is written to its standard error,
+// which the test therefore reads.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+
+#include "tests/app/sanitizer_report.h"
 
 namespace {
 
@@ -98,6 +108,8 @@ void ShutdownTest::closing_ends_process_while_workers_wait() {
   const qint64 elapsed = since_close.elapsed();
 
   const QByteArray out = probe.readAllStandardOutput();
+  const QByteArray err = probe.readAllStandardError();
+  QVERIFY2(!chaxun::app_test::has_sanitizer_report(err), err.constData());
   qInfo("process gone %lld ms after the close; output:\n%s", static_cast<long long>(elapsed), out.constData());
   QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
   QCOMPARE(probe.exitCode(), 0);

@@ -292,8 +292,8 @@ TEST_F(FetchTest, ZeroByteEndsTheTextButNotTheBytes) {
   EXPECT_EQ(fetch_text(server.url("/")), "ab");
 }
 
-TEST_F(FetchTest, HundredMebibyteBodyArrivesWhole) {
-  constexpr std::size_t kSize = 100u << 20;
+TEST_F(FetchTest, BodyOfTheSizeLimitArrivesWhole) {
+  constexpr auto kSize = static_cast<std::size_t>(http::kMaxBodySize);
   HttpServer server([](httplib::Server& s) {
     s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(kSize, "application/octet-stream",
@@ -312,6 +312,55 @@ TEST_F(FetchTest, HundredMebibyteBodyArrivesWhole) {
   for (std::size_t at : {std::size_t{0}, std::size_t{511}, std::size_t{512}, kSize / 2 + 3, kSize - 1}) {
     EXPECT_EQ(body[at], at % 251) << at;
   }
+}
+
+TEST_F(FetchTest, LongerOrEndlessBodyIsCutAtTheSizeLimit) {
+  constexpr std::size_t kLimit = 1u << 20;
+  options_.max_body_size = kLimit;
+  auto byte_at = [](std::size_t at) { return static_cast<char>(at % 253); };
+  HttpServer server([&](httplib::Server& s) {
+    // /N: a body of N bytes with its length announced.
+    s.Get(R"(/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t size = std::stoul(req.matches[1]);
+      res.set_content_provider(size, "application/octet-stream",
+                               [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 std::string chunk(std::min<std::size_t>(length, 1 << 16), '\0');
+                                 for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = byte_at(offset + i);
+                                 return sink.write(chunk.data(), chunk.size());
+                               });
+    });
+    // /endless: chunks for as long as the client reads, Set-Cookie on top.
+    s.Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Set-Cookie", "endless=1");
+      auto offset = std::make_shared<std::size_t>(0);
+      res.set_chunked_content_provider("application/octet-stream", [&, offset](std::size_t, httplib::DataSink& sink) {
+        std::string chunk(1 << 16, '\0');
+        for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = byte_at(*offset + i);
+        *offset += chunk.size();
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+  });
+  struct Case {
+    std::string path;
+    std::size_t expected_size;
+  };
+  const Case cases[] = {
+      {with_number("/", kLimit), kLimit},          // exactly the limit: whole
+      {with_number("/", kLimit + 1), kLimit},      // one byte more: cut at the limit
+      {"/endless", kLimit},                        // never-ending: the fetch still ends
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Text headers;
+    const Bytes body = fetch(server.url(c.path), "", "", headers, "");
+    ASSERT_EQ(body.size(), c.expected_size);
+    for (std::size_t at : {std::size_t{0}, std::size_t{100000}, c.expected_size - 1}) {
+      EXPECT_EQ(static_cast<char>(body[at]), byte_at(at)) << at;
+    }
+  }
+  // The cut body's response still counts: its cookies are stored.
+  EXPECT_THAT(cookie_names(), Contains("endless"));
 }
 
 TEST_F(FetchTest, CookiesOfTheResponseAreStoredForTheHostAndSentOnAnyPort) {
