@@ -70,13 +70,13 @@ class HeldSite {
 class CountingPages final : public chaxun::PageSource {
  public:
   explicit CountingPages(Text expected) : expected_(std::move(expected)) {}
-  Text get(std::string_view url) override {
-    Text page = chaxun::network_pages().get(url);
+  Text get(std::string_view url, chaxun::LookupView& view) override {
+    Text page = chaxun::network_pages().get(url, view);
     if (page == expected_) ++whole_;
     return page;
   }
-  chaxun::Bytes post(std::string_view url, std::string_view body) override {
-    return chaxun::network_pages().post(url, body);
+  chaxun::Bytes post(std::string_view url, std::string_view body, chaxun::LookupView& view) override {
+    return chaxun::network_pages().post(url, body, view);
   }
   int whole() const { return whole_.load(); }
 

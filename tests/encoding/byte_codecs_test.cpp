@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "encoding/encoding_tools.h"
-#include "tests/encoding/test_bytes.h"
+#include "tests/support/bytes.h"
 
 namespace chaxun {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "encoding/encoding_tools.h"
 #include "encoding/icu_convert.h"
-#include "tests/encoding/test_bytes.h"
+#include "tests/support/bytes.h"
 
 namespace chaxun {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "encoding/encoding_tools.h"
-#include "tests/encoding/test_bytes.h"
+#include "tests/support/bytes.h"
 
 namespace chaxun {
 namespace {

@@ -11,7 +11,8 @@
 
 #include "net/fetch_internal.h"
 #include "tests/net/net_testing.h"
-#include "tests/net/test_servers.h"
+#include "tests/support/bytes.h"
+#include "tests/support/loopback_servers.h"
 
 namespace chaxun {
 namespace {
@@ -37,7 +38,7 @@ const Bytes kFallback(255, 0);
 std::atomic<int> g_events{0};
 void count_event() { ++g_events; }
 
-std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
+using chaxun::testing::str;
 
 // `prefix` followed by the digits of n (appended: GCC 12 at -O3 misreads
 // "literal" + std::to_string(n) as an overlapping copy).
@@ -88,7 +89,7 @@ TEST_F(FetchTest, GetGoesOutInBrowserFormWithTheDefaultLines) {
   for (const char* method : {"", "GET"}) {
     SCOPED_TRACE(method);
     Text headers;
-    EXPECT_EQ(as_string(fetch_page(server.url(path), method, "", headers, "ignored")), "page");
+    EXPECT_EQ(str(fetch_page(server.url(path), method, "", headers, "ignored")), "page");
     const std::string defaults = kAcceptLine + "Referer: " + server.url(path) + "\r\n" + kLanguageLine;
     EXPECT_EQ(headers, defaults);
     EXPECT_EQ(server.requests().back(), expected_request("GET", server, path, defaults));
@@ -105,7 +106,7 @@ TEST_F(FetchTest, PublicFetchesShareTheProcessCookieStore) {
   const std::string url = "http://localhost:" + std::to_string(server.port()) + "/p";
   EXPECT_EQ(fetch_page_text(url), "GET /p HTTP/1.1");
   Text headers;
-  EXPECT_EQ(as_string(fetch_page(url, "", "", headers, "")), "GET /p HTTP/1.1");
+  EXPECT_EQ(str(fetch_page(url, "", "", headers, "")), "GET /p HTTP/1.1");
   EXPECT_THAT(head_lines(server.requests().back()), Contains("Cookie: process_wide=1"));
   EXPECT_THAT(net_test::cookie_names(http::process_cookie_store().lines()), Contains("process_wide"));
   EXPECT_THAT(store_->lines(), IsEmpty());
@@ -131,7 +132,7 @@ TEST_F(FetchTest, PostAddsTypeAndLengthOnlyForABody) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     Text headers;
-    EXPECT_EQ(as_string(fetch(server.url(path), "POST", "", headers, c.body)), "done");
+    EXPECT_EQ(str(fetch(server.url(path), "POST", "", headers, c.body)), "done");
     EXPECT_EQ(headers, c.header_text);
     EXPECT_EQ(server.requests().back(), expected_request("POST", server, path, c.wire_headers) + c.body);
   }
@@ -232,7 +233,7 @@ TEST_F(FetchTest, BodyBrokenOffKeepsTheBytesBeforeTheBreak) {
   // a prefix of what was sent.
   RawServer reset([&](const std::string&) { return RawReply{head + part, RawReply::After::kReset}; });
   Text headers;
-  const std::string got = as_string(fetch(reset.url("/"), "", "", headers, ""));
+  const std::string got = str(fetch(reset.url("/"), "", "", headers, ""));
   EXPECT_LE(got.size(), part.size());
   EXPECT_EQ(got, part.substr(0, got.size()));
 }
@@ -260,7 +261,7 @@ TEST_F(FetchTest, SlowButSteadyServerIsReadWhole) {
   });
   const http::SessionOptions options{std::chrono::milliseconds(2000), std::chrono::milliseconds(3000)};
   Text headers;
-  EXPECT_EQ(as_string(http::fetch_page(options, *store_, server.url("/slow"), "", "", headers, "")), kBody);
+  EXPECT_EQ(str(http::fetch_page(options, *store_, server.url("/slow"), "", "", headers, "")), kBody);
 }
 
 TEST_F(FetchTest, BodyIsReadIn512BytePiecesUntilAnEmptyRead) {
@@ -279,7 +280,7 @@ TEST_F(FetchTest, BodyIsReadIn512BytePiecesUntilAnEmptyRead) {
     g_events = 0;
     Text headers;
     const Bytes body = fetch(server.url(with_number("/", size)), "", "", headers, "");
-    EXPECT_EQ(as_string(body), body_of_size(size));
+    EXPECT_EQ(str(body), body_of_size(size));
     // One event pass before every read, the final empty read included.
     EXPECT_EQ(g_events, static_cast<int>((size + 511) / 512 + 1));
   }
@@ -288,7 +289,7 @@ TEST_F(FetchTest, BodyIsReadIn512BytePiecesUntilAnEmptyRead) {
 TEST_F(FetchTest, ZeroByteEndsTheTextButNotTheBytes) {
   RawServer server(ok_response(std::string("ab\0cd", 5)));
   Text headers;
-  EXPECT_EQ(as_string(fetch(server.url("/"), "", "", headers, "")), std::string("ab\0cd", 5));
+  EXPECT_EQ(str(fetch(server.url("/"), "", "", headers, "")), std::string("ab\0cd", 5));
   EXPECT_EQ(fetch_text(server.url("/")), "ab");
 }
 
@@ -426,7 +427,7 @@ TEST_F(FetchTest, PostRedirectedToGetSendsNoLength) {
     return RawReply{ok_response("done")};
   });
   Text headers;
-  EXPECT_EQ(as_string(fetch(server.url("/form"), "POST", "", headers, "a=1&b=2")), "done");
+  EXPECT_EQ(str(fetch(server.url("/form"), "POST", "", headers, "a=1&b=2")), "done");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_THAT(requests[0], HasSubstr("\r\nContent-Length: 7\r\n\r\na=1&b=2"));
@@ -534,7 +535,7 @@ TEST_F(FetchTest, BodyComesAsTheServerEncodedIt) {
     SCOPED_TRACE(c.rule);
     RawServer server(c.response);
     Text headers;
-    EXPECT_EQ(as_string(fetch(server.url("/"), "", "", headers, "")), c.body);
+    EXPECT_EQ(str(fetch(server.url("/"), "", "", headers, "")), c.body);
   }
 }
 
@@ -596,7 +597,7 @@ TEST_F(FetchTest, ProxyTextOfBlanksMeansDirect) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     Text headers;
-    const std::string body = as_string(fetch(origin.url("/p"), "", c.proxy, headers, ""));
+    const std::string body = str(fetch(origin.url("/p"), "", c.proxy, headers, ""));
     EXPECT_EQ(body, c.expected == &proxy ? "from proxy" : "from origin");
   }
   ASSERT_EQ(proxy.requests().size(), 1u);

@@ -12,7 +12,7 @@
 #include "net/cookie_store.h"
 #include "net/request_head.h"
 #include "tests/net/net_testing.h"
-#include "tests/net/test_servers.h"
+#include "tests/support/loopback_servers.h"
 
 namespace chaxun::http {
 namespace {

@@ -1,4 +1,4 @@
-// Small helpers shared by the encoding tests.
+// Byte-buffer helpers shared by the tests.
 #pragma once
 
 #include <string>
