@@ -168,6 +168,9 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const char* h, std::size_t
     }
     pos += 64;
   }
+  // Leaving the 256-bit registers clean: SSE code after them would otherwise
+  // pay for every instruction on many processors.
+  _mm256_zeroupper();
   return scan_sse2<TwoCases>(h, pos, stop, last_offset, first, last, accept);
 }
 #endif
