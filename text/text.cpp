@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <locale.h>
 
 #if defined(__SSE2__)
@@ -510,10 +511,19 @@ Text replace_range(std::string_view t, int start, int n, std::string_view new_te
 
 // ------------------------------------------------------- replacing and reshaping
 
-Text replace_all(std::string_view t, std::string_view old_text, std::string_view new_text, int start, int count,
-                 bool case_sensitive) {
+namespace {
+
+// The walk of replace_all over t: hands the bytes of the result, in order, to
+// put(bytes, n), as runs of t and copies of new_text. Returns false, having
+// put nothing, when the result is t itself. Everything put comes from t at or
+// after the end of what was put before, or is new_text, and no more bytes of
+// t are read behind the end of the last run put: a result at most as long as
+// t may be written over t itself.
+template <typename Put>
+bool replace_walk(std::string_view t, std::string_view old_text, std::string_view new_text, int start, int count,
+                  bool case_sensitive, Put&& put) {
   const std::size_t s = clamp_offset(static_cast<long long>(start) - 1, t.size());
-  if (t.empty() || old_text.empty() || s >= t.size() || count == 0) return Text(t);
+  if (t.empty() || old_text.empty() || s >= t.size() || count == 0) return false;
   const std::size_t m = old_text.size();
 
   AlignedFinder finder(t, old_text, !case_sensitive);
@@ -524,18 +534,8 @@ Text replace_all(std::string_view t, std::string_view old_text, std::string_view
     const std::size_t last = t.size() - 1;
     return m == 1 && is_lead(t[last]) && last >= cursor && begins_character(t, cursor, last);
   };
-  if (p == npos && !drops_last_byte(s)) return Text(t);
+  if (p == npos && !drops_last_byte(s)) return false;
 
-  // The result is written in place, into a text sized ahead (the size of t
-  // when every replacement shrinks or keeps the length) and grown as needed.
-  Text out;
-  std::size_t used = 0;
-  const auto put = [&](const char* bytes, std::size_t n) {
-    if (n > out.size() - used) out.resize(std::max(used + n, out.size() + out.size() / 2));
-    if (n > 0) std::memcpy(out.data() + used, bytes, n);
-    used += n;
-  };
-  out.resize(new_text.size() <= m ? t.size() : t.size() + t.size() / 16 + new_text.size());
   put(t.data(), s);
   std::size_t cursor = s;
   int made = 0;
@@ -551,8 +551,49 @@ Text replace_all(std::string_view t, std::string_view old_text, std::string_view
   } else {
     put(t.data() + cursor, t.size() - cursor);
   }
+  return true;
+}
+
+// Whether the bytes of v lie inside t's buffer.
+bool points_into(const Text& t, std::string_view v) {
+  const std::less_equal<const char*> le;
+  return !v.empty() && le(t.data(), v.data()) && le(v.data(), t.data() + t.size());
+}
+
+}  // namespace
+
+Text replace_all(std::string_view t, std::string_view old_text, std::string_view new_text, int start, int count,
+                 bool case_sensitive) {
+  // The result is written into a text sized ahead (the size of t when every
+  // replacement shrinks or keeps the length) and grown as needed.
+  Text out;
+  std::size_t used = 0;
+  const auto put = [&](const char* bytes, std::size_t n) {
+    if (out.empty()) out.resize(new_text.size() <= old_text.size() ? t.size() : t.size() + t.size() / 16 + n);
+    if (n > out.size() - used) out.resize(std::max(used + n, out.size() + out.size() / 2));
+    if (n > 0) std::memcpy(out.data() + used, bytes, n);
+    used += n;
+  };
+  if (!replace_walk(t, old_text, new_text, start, count, case_sensitive, put)) return Text(t);
   out.resize(used);
   return out;
+}
+
+Text replace_all_in_place(Text t, std::string_view old_text, std::string_view new_text, int start, int count,
+                          bool case_sensitive) {
+  if (new_text.size() > old_text.size() || points_into(t, old_text) || points_into(t, new_text)) {
+    return replace_all(std::string_view(t), old_text, new_text, start, count, case_sensitive);
+  }
+  // Written over t from its start: the walk never puts bytes ahead of what it
+  // still reads.
+  char* base = t.data();
+  std::size_t used = 0;
+  const auto put = [&](const char* bytes, std::size_t n) {
+    if (n > 0 && bytes != base + used) std::memmove(base + used, bytes, n);
+    used += n;
+  };
+  if (replace_walk(t, old_text, new_text, start, count, case_sensitive, put)) t.resize(used);
+  return t;
 }
 
 Text trim_both(std::string_view t) {

@@ -142,6 +142,12 @@ Text replace_range(std::string_view t, int start, int n, std::string_view new_te
 //   Linear in the length of t.
 Text replace_all(std::string_view t, std::string_view old_text, std::string_view new_text = {}, int start = 1,
                  int count = -1, bool case_sensitive = true);
+// replace_all_in_place: the same result as replace_all, for a text the caller
+// gives up (pass it with std::move): where the result cannot grow (new_text
+// not longer than old_text) it is written over t's own bytes, and t comes
+// back untouched, without a copy, when nothing is replaced.
+Text replace_all_in_place(Text t, std::string_view old_text, std::string_view new_text = {}, int start = 1,
+                          int count = -1, bool case_sensitive = true);
 
 // CHARACTER-AWARE. t without its leading and trailing blanks (0x20, 0xA1A1);
 // the empty text for empty t or a text of blanks only. A 0x20 or 0xA1 0xA1

@@ -24,8 +24,8 @@ Text id_card_url(const Sites& sites, std::string_view input) {
 
 BoxWrites id_card_writes(std::string_view page) {
   Text block = replace_all(cut_between_view(page, site::kIdBlockStart, site::kIdBlockEnd), site::kNbsp, "");
-  block = replace_all(block, site::kIdCellSeparator2, "", 1, -1, /*case_sensitive=*/false);
-  block = replace_all(block, site::kIdCellSeparator3, "", 1, -1, /*case_sensitive=*/false);
+  block = replace_all_in_place(std::move(block), site::kIdCellSeparator2, "", 1, -1, /*case_sensitive=*/false);
+  block = replace_all_in_place(std::move(block), site::kIdCellSeparator3, "", 1, -1, /*case_sensitive=*/false);
 
   BoxWrites writes;
   if (block.empty()) writes.push_back(BoxWrite::set(Box::Display, Text(kIdBadInputMessage)));

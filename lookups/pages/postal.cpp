@@ -50,8 +50,8 @@ std::optional<PostalForm> postal_form(const Sites& sites, std::string_view input
 
 BoxWrites postal_rows_writes(std::string_view answer) {
   Text list = replace_all(cut_between_view(answer, site::kPostalMark, site::kPostalListEnd), site::kPostalRowCell, "");
-  list = replace_all(list, site::kNbsp, kBlank);
-  list = replace_all(list, site::kPostalCityNoise, "");
+  list = replace_all_in_place(std::move(list), site::kNbsp, kBlank);
+  list = replace_all_in_place(std::move(list), site::kPostalCityNoise, "");
   const std::vector<std::string_view> rows = split_text_views(list, site::kPostalRowSeparator);
   BoxWrites writes;
   writes.reserve(rows.size());

@@ -573,13 +573,34 @@ TEST_F(Differential, RandomLongerTexts) {
       sub = t.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(1 + below(8)));
     }
     const int start = below(static_cast<int>(t.size()) + 4) - 1;
-    compare(t, sub, start, below(5) - 1);
+    const int count = below(5) - 1;
+    compare(t, sub, start, count);
     if (HasFatalFailure()) return;
+    // Written over the text itself where the result cannot grow.
+    for (const char* new_text : {"", "#", "<>"}) {
+      const bool flag = below(2) == 0;
+      ASSERT_EQ(replace_all_in_place(t, sub, new_text, start, count, flag),
+                ref::replace(t, sub, new_text, start, count, flag))
+          << ::testing::PrintToString(t) << " " << ::testing::PrintToString(sub) << " " << start << " " << count;
+    }
     const std::size_t from = static_cast<std::size_t>(std::max(start, 1) - 1);
     const std::size_t byte_hit = sub.empty() || from > t.size() ? std::string_view::npos : t.find(sub, from);
     ASSERT_EQ(find_bytes(t, sub, start), byte_hit == std::string_view::npos ? -1 : static_cast<int>(byte_hit) + 1)
         << ::testing::PrintToString(t) << " " << ::testing::PrintToString(sub) << " " << start;
   }
+}
+
+// Needle and new text taken from the very bytes the result is written over.
+TEST(ReplaceAllInPlace, TextsInsideTheGivenUpText) {
+  Text t(40, 'a');
+  t += "bcbc";
+  Text moved = t;
+  const std::string_view inside(moved);
+  EXPECT_EQ(replace_all_in_place(std::move(moved), inside.substr(40, 1), inside.substr(41, 1)),
+            replace_all(t, "b", "c"));
+  moved = t;
+  const std::string_view again(moved);
+  EXPECT_EQ(replace_all_in_place(std::move(moved), again.substr(0, 2), again.substr(40, 1)), replace_all(t, "aa", "b"));
 }
 
 // Long texts where the needle matches itself or misaligned bytes many times
