@@ -564,15 +564,21 @@ bool points_into(const Text& t, std::string_view v) {
 
 Text replace_all(std::string_view t, std::string_view old_text, std::string_view new_text, int start, int count,
                  bool case_sensitive) {
-  // The result is written into a text sized ahead (the size of t when every
-  // replacement shrinks or keeps the length) and grown as needed.
+  // The result is written straight into a text whose room is reserved ahead
+  // (the size of t when every replacement shrinks or keeps the length). Its
+  // size runs a little ahead of what is written, so that the zeros resize
+  // fills in are overwritten while still in the cache.
+  constexpr std::size_t kAhead = 16 * 1024;
   Text out;
   std::size_t used = 0;
   const auto put = [&](const char* bytes, std::size_t n) {
-    if (out.empty()) out.resize(new_text.size() <= old_text.size() ? t.size() : t.size() + t.size() / 16 + n);
-    if (n > out.size() - used) out.resize(std::max(used + n, out.size() + out.size() / 2));
+    const std::size_t want = used + n;
+    if (want > out.size()) {
+      if (out.capacity() < t.size()) out.reserve(new_text.size() <= old_text.size() ? t.size() : t.size() + t.size() / 16);
+      out.resize(std::max(want, std::min(want + kAhead, out.capacity())));
+    }
     if (n > 0) std::memcpy(out.data() + used, bytes, n);
-    used += n;
+    used = want;
   };
   if (!replace_walk(t, old_text, new_text, start, count, case_sensitive, put)) return Text(t);
   out.resize(used);
