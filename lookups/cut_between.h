@@ -44,4 +44,10 @@ namespace chaxun {
 Text cut_between(std::string_view source, std::string_view start_marker, std::string_view end_marker,
                  int include_markers = 0);
 
+// The same piece as cut_between, as a view into `source` (valid as long as
+// the bytes of source are): every cut is a piece of its source, so nothing
+// needs copying.
+std::string_view cut_between_view(std::string_view source, std::string_view start_marker, std::string_view end_marker,
+                                  int include_markers = 0);
+
 }  // namespace chaxun

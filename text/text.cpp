@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <locale.h>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace chaxun {
 
@@ -18,15 +23,6 @@ constexpr std::size_t npos = std::string_view::npos;
 inline bool is_lead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 inline char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Every byte of t with A-Z turned to a-z, the second bytes of two-byte
-// characters included: a case-ignoring comparison of two byte windows is an
-// exact comparison of their folded copies.
-std::string fold_bytes(std::string_view t) {
-  std::string out(t);
-  for (char& c : out) c = fold_ascii(c);
-  return out;
-}
 
 // Clamps a 64-bit value into 0..hi.
 inline std::size_t clamp_offset(long long v, std::size_t hi) {
@@ -49,73 +45,271 @@ inline bool begins_character(std::string_view h, std::size_t lo, std::size_t p) 
   return ((p - run_start(h, lo, p)) & 1) == 0;
 }
 
-// Work allowance of the byte-search fast paths before they hand over to a
-// search with a linear worst case (in estimated bytes compared).
+// Work allowance of the candidate search before it hands over to a search
+// with a linear worst case (in estimated bytes compared).
 constexpr std::size_t kFastPathSlack = 4096;
 
-// Finds occurrences of a non-empty needle that begin a character, in time
-// linear in the haystack: memchr (to the first byte, while that stays rare) or
-// memmem jump to candidates, and a candidate is checked for beginning a
-// character by the parity of the run of bytes >= 0x80 before it. Should
+// The one or two byte values a needle byte matches: itself, and with folding
+// its other letter case.
+struct ByteChoice {
+  char a;
+  char b;
+  bool operator()(char c) const { return c == a || c == b; }
+};
+
+inline ByteChoice choice_of(char c, bool fold) {
+  if (fold && c >= 'a' && c <= 'z') return {c, static_cast<char>(c - 'a' + 'A')};
+  return {c, c};
+}
+
+// The candidate scans below call accept(i) for each offset i in [pos, stop),
+// in increasing order, at which the byte at i matches `first` and the byte at
+// i + last_offset matches `last`, until accept returns true; they return that
+// offset, or npos. The bytes up to stop - 1 + last_offset must be readable.
+// TwoCases: some needle byte matches two values (a letter, folded).
+
+// One offset at a time.
+template <typename Accept>
+std::size_t scan_bytes(const char* h, std::size_t pos, std::size_t stop, std::size_t last_offset, ByteChoice first,
+                       ByteChoice last, Accept& accept) {
+  for (; pos < stop; ++pos) {
+    if (first(h[pos]) && last(h[pos + last_offset]) && accept(pos)) return pos;
+  }
+  return npos;
+}
+
+#if defined(__SSE2__)
+// Thirty-two offsets at a time with SSE2, the rest one at a time.
+template <bool TwoCases, typename Accept>
+std::size_t scan_sse2(const char* h, std::size_t pos, std::size_t stop, std::size_t last_offset, ByteChoice first,
+                      ByteChoice last, Accept& accept) {
+  const __m128i fa = _mm_set1_epi8(first.a);
+  const __m128i fb = _mm_set1_epi8(first.b);
+  const __m128i la = _mm_set1_epi8(last.a);
+  const __m128i lb = _mm_set1_epi8(last.b);
+  const auto block_mask = [&](std::size_t i) -> unsigned {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + last_offset));
+    __m128i ex = _mm_cmpeq_epi8(x, fa);
+    __m128i ey = _mm_cmpeq_epi8(y, la);
+    if constexpr (TwoCases) {
+      ex = _mm_or_si128(ex, _mm_cmpeq_epi8(x, fb));
+      ey = _mm_or_si128(ey, _mm_cmpeq_epi8(y, lb));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(ex, ey)));
+  };
+  while (pos < stop && stop - pos >= 32) {
+    unsigned mask = block_mask(pos) | (block_mask(pos + 16) << 16);
+    while (mask != 0) {
+      const std::size_t i = pos + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (accept(i)) return i;
+      mask &= mask - 1;
+    }
+    pos += 32;
+  }
+  // Fewer than 32 offsets left: blocks of 16 ending at `stop`, overlapping
+  // offsets already tested, which are masked off.
+  while (pos < stop && stop >= 16) {
+    const std::size_t block = std::min(pos, stop - 16);
+    unsigned mask = block_mask(block) & (0xFFFFu << (pos - block));
+    while (mask != 0) {
+      const std::size_t i = block + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (accept(i)) return i;
+      mask &= mask - 1;
+    }
+    pos = block + 16;
+  }
+  return scan_bytes(h, pos, stop, last_offset, first, last, accept);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CHAXUN_TEXT_AVX2 1
+// Whether this processor runs AVX2, asked once.
+bool has_avx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+
+// Sixty-four offsets at a time with AVX2 (only called where has_avx2()), the
+// rest with SSE2.
+template <bool TwoCases, typename Accept>
+__attribute__((target("avx2"))) std::size_t scan_avx2(const char* h, std::size_t pos, std::size_t stop,
+                                                      std::size_t last_offset, ByteChoice first, ByteChoice last,
+                                                      Accept& accept) {
+  const __m256i fa = _mm256_set1_epi8(first.a);
+  const __m256i fb = _mm256_set1_epi8(first.b);
+  const __m256i la = _mm256_set1_epi8(last.a);
+  const __m256i lb = _mm256_set1_epi8(last.b);
+  while (pos < stop && stop - pos >= 64) {
+    const char* p = h + pos;
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + last_offset));
+    const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + last_offset + 32));
+    __m256i ex0 = _mm256_cmpeq_epi8(x0, fa);
+    __m256i ex1 = _mm256_cmpeq_epi8(x1, fa);
+    __m256i ey0 = _mm256_cmpeq_epi8(y0, la);
+    __m256i ey1 = _mm256_cmpeq_epi8(y1, la);
+    if constexpr (TwoCases) {
+      ex0 = _mm256_or_si256(ex0, _mm256_cmpeq_epi8(x0, fb));
+      ex1 = _mm256_or_si256(ex1, _mm256_cmpeq_epi8(x1, fb));
+      ey0 = _mm256_or_si256(ey0, _mm256_cmpeq_epi8(y0, lb));
+      ey1 = _mm256_or_si256(ey1, _mm256_cmpeq_epi8(y1, lb));
+    }
+    std::uint64_t mask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ex0, ey0))) |
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ex1, ey1)))) << 32;
+    while (mask != 0) {
+      const std::size_t i = pos + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (accept(i)) return i;
+      mask &= mask - 1;
+    }
+    pos += 64;
+  }
+  // Leaving the 256-bit registers clean: SSE code after them would otherwise
+  // pay for every instruction on many processors.
+  _mm256_zeroupper();
+  return scan_sse2<TwoCases>(h, pos, stop, last_offset, first, last, accept);
+}
+#endif
+#endif
+
+template <typename Accept>
+std::size_t scan_candidates(const char* h, std::size_t pos, std::size_t stop, std::size_t last_offset, ByteChoice first,
+                            ByteChoice last, Accept&& accept) {
+#if defined(__SSE2__)
+  const bool two_cases = first.a != first.b || last.a != last.b;
+#if defined(CHAXUN_TEXT_AVX2)
+  if (has_avx2()) {
+    return two_cases ? scan_avx2<true>(h, pos, stop, last_offset, first, last, accept)
+                     : scan_avx2<false>(h, pos, stop, last_offset, first, last, accept);
+  }
+#endif
+  return two_cases ? scan_sse2<true>(h, pos, stop, last_offset, first, last, accept)
+                   : scan_sse2<false>(h, pos, stop, last_offset, first, last, accept);
+#else
+  return scan_bytes(h, pos, stop, last_offset, first, last, accept);
+#endif
+}
+
+// Whether the n bytes at a and at b are the same: eight at a time, without a
+// call for the short needles pages are cut with.
+inline bool equal_bytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; ++a, ++b, --n) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
+// Finds occurrences of a non-empty needle in time linear in the haystack.
+// Candidates are the offsets where the needle's first and last bytes stand
+// (scan_candidates, or memchr for a one-byte needle), checked against the
+// needle's middle and, unless every byte offset counts, for beginning a
+// character by the parity of the run of bytes >= 0x80 before them. Should
 // candidates cost more than the bytes they skip (a needle overlapping itself
 // many times, many misaligned hits), the search switches to Knuth-Morris-Pratt,
 // which never looks at a byte twice.
+//
+// fold: ASCII letters compare without case on both sides, every byte of the
+// window included (the second bytes of two-byte characters too).
 class AlignedFinder {
  public:
-  AlignedFinder(std::string_view hay, std::string_view needle) : hay_(hay), needle_(needle) {}
+  enum class Offsets { kCharacterStarts, kAnyByte };
+
+  AlignedFinder(std::string_view hay, std::string_view needle, bool fold = false,
+                Offsets offsets = Offsets::kCharacterStarts)
+      : hay_(hay), needle_(needle), any_byte_(offsets == Offsets::kAnyByte) {
+    // Folding matters only for a needle holding a letter: a byte that is no
+    // letter matches only itself either way.
+    if (fold && std::any_of(needle.begin(), needle.end(), [](char c) { return fold_ascii(c) != to_upper_ascii(c); })) {
+      fold_ = true;
+      folded_.assign(needle);
+      for (char& c : folded_) c = fold_ascii(c);
+      needle_ = folded_;
+    }
+    first_ = choice_of(needle_.front(), fold_);
+    last_ = choice_of(needle_.back(), fold_);
+    if (needle_.size() == 1 && !fold_) mode_ = Mode::kByte;
+  }
 
   // The first occurrence at offset >= from that begins a character when
   // characters are counted from `from` (which therefore always begins one,
-  // even when it is the second byte of a pair). npos when there is none.
-  // Successive calls must not move `from` backwards.
+  // even when it is the second byte of a pair), or at any offset >= from for
+  // Offsets::kAnyByte. npos when there is none. Successive calls must not move
+  // `from` backwards.
   std::size_t find(std::size_t from) {
+    const std::size_t m = needle_.size();
+    if (from > hay_.size() || hay_.size() - from < m) return npos;
+    if (first_pos_ == npos) first_pos_ = from;
     std::size_t anchor = from;  // a known character start
-    std::size_t pos = from;
-    for (;;) {
-      const std::size_t p = next_occurrence(pos);
-      if (p == npos) return npos;
+    // True when the occurrence at p is the one wanted; otherwise moves the
+    // anchor up to p - 1, which the odd run before p makes a lead byte.
+    const auto wanted = [&](std::size_t p) {
+      if (any_byte_) return true;
       const std::size_t j = run_start(hay_, anchor, p);
-      if (((p - j) & 1) == 0) return p;
-      anchor = p - 1;  // the odd run makes p - 1 a lead byte
+      if (((p - j) & 1) == 0) return true;
+      anchor = p - 1;
+      return false;
+    };
+    const char* base = hay_.data();
+    std::size_t pos = from;
+    if (mode_ == Mode::kByte) {
+      for (;;) {
+        const void* hit = pos < hay_.size() ? std::memchr(base + pos, needle_[0], hay_.size() - pos) : nullptr;
+        if (!hit) return npos;
+        const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        if (wanted(p)) return p;
+        pos = p + 1;
+      }
+    }
+    if (mode_ == Mode::kScan) {
+      std::size_t bail = npos;
+      const std::size_t p = scan_candidates(base, pos, hay_.size() - m + 1, m - 1, first_, last_, [&](std::size_t i) {
+        work_ += m;
+        if (work_ > 4 * (i - first_pos_) + kFastPathSlack) {
+          bail = i;
+          return true;
+        }
+        return matches_middle(i) && wanted(i);
+      });
+      if (bail == npos) return p;
+      mode_ = Mode::kKmp;
+      pos = bail;
+    }
+    for (;;) {
+      const std::size_t p = kmp_search(pos);
+      if (p == npos || wanted(p)) return p;
       pos = p + 1;
     }
   }
 
  private:
-  // Any occurrence (aligned or not) starting at offset >= pos.
-  std::size_t next_occurrence(std::size_t pos) {
+  static char to_upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+  char hay_byte(std::size_t i) const { return fold_ ? fold_ascii(hay_[i]) : hay_[i]; }
+
+  // The needle's bytes between its first and its last stand at offset i.
+  bool matches_middle(std::size_t i) const {
     const std::size_t m = needle_.size();
-    if (first_pos_ == npos) first_pos_ = pos;
-    work_ += m + 16;
-    for (;;) {
-      if (pos > hay_.size() || hay_.size() - pos < m) return npos;
-      const std::size_t covered = pos > first_pos_ ? pos - first_pos_ : 0;
-      if (mode_ != Mode::kKmp && work_ > 4 * covered + kFastPathSlack) mode_ = Mode::kKmp;
-      const char* base = hay_.data();
-      switch (mode_) {
-        case Mode::kKmp:
-          return kmp_search(pos);
-        case Mode::kMemmem: {
-          const void* hit = ::memmem(base + pos, hay_.size() - pos, needle_.data(), m);
-          return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : npos;
-        }
-        case Mode::kFirstByte: {
-          // memchr to the needle's first byte, memcmp for the rest: the
-          // fastest way while that byte is rare, as "&" or CR in a page.
-          const void* hit = std::memchr(base + pos, needle_[0], hay_.size() - m + 1 - pos);
-          if (!hit) return npos;
-          const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-          if (std::memcmp(base + p, needle_.data(), m) == 0) return p;
-          work_ += m;
-          // A common first byte ("<" in a page): memmem skips better.
-          if (++false_hits_ * 32 > covered + 512) mode_ = Mode::kMemmem;
-          pos = p + 1;
-          break;
-        }
-      }
+    if (m <= 2) return true;
+    if (!fold_) return equal_bytes(hay_.data() + i + 1, needle_.data() + 1, m - 2);
+    for (std::size_t k = 1; k + 1 < m; ++k) {
+      if (fold_ascii(hay_[i + k]) != needle_[k]) return false;
     }
+    return true;
   }
 
+  // Any occurrence (character start or not) at offset >= pos.
   std::size_t kmp_search(std::size_t pos) {
     const std::size_t m = needle_.size();
     if (prefix_.empty()) {
@@ -134,7 +328,7 @@ class AlignedFinder {
       kmp_k_ = 0;
     }
     while (kmp_i_ < hay_.size()) {
-      const char c = hay_[kmp_i_++];
+      const char c = hay_byte(kmp_i_++);
       while (kmp_k_ > 0 && needle_[kmp_k_] != c) kmp_k_ = prefix_[kmp_k_ - 1];
       if (needle_[kmp_k_] == c) ++kmp_k_;
       if (kmp_k_ == m) {
@@ -150,10 +344,14 @@ class AlignedFinder {
   }
 
   std::string_view hay_;
-  std::string_view needle_;
-  enum class Mode { kFirstByte, kMemmem, kKmp };
-  Mode mode_ = Mode::kFirstByte;
-  std::size_t false_hits_ = 0;
+  std::string_view needle_;  // folded_ when folding
+  bool any_byte_;
+  bool fold_ = false;
+  std::string folded_;
+  ByteChoice first_{};
+  ByteChoice last_{};
+  enum class Mode { kByte, kScan, kKmp };
+  Mode mode_ = Mode::kScan;
   std::size_t first_pos_ = npos;
   std::size_t work_ = 0;
   std::vector<std::size_t> prefix_;
@@ -165,8 +363,8 @@ class AlignedFinder {
 
 // The last occurrence of a non-empty needle that begins a character counted
 // from offset 0, by a forward scan over all of them.
-std::size_t last_aligned_forward(std::string_view h, std::string_view needle) {
-  AlignedFinder finder(h, needle);
+std::size_t last_aligned_forward(std::string_view h, std::string_view needle, bool fold = false) {
+  AlignedFinder finder(h, needle, fold);
   std::size_t last = npos;
   for (std::size_t from = 0; from <= h.size();) {
     const std::size_t p = finder.find(from);
@@ -266,14 +464,15 @@ int find_text(std::string_view t, std::string_view sub, int start, bool ignore_c
   if (s >= t.size()) return kNotFound;
   if (sub.empty()) return 1;
   if (sub.size() > t.size() - s) return kNotFound;
-  if (!ignore_case) {
-    const std::size_t p = AlignedFinder(t, sub).find(s);
-    return p == npos ? kNotFound : to_position(p);
-  }
-  const std::string hay = fold_bytes(t.substr(s));
-  const std::string needle = fold_bytes(sub);
-  const std::size_t p = AlignedFinder(hay, needle).find(0);
-  return p == npos ? kNotFound : to_position(s + p);
+  const std::size_t p = AlignedFinder(t, sub, ignore_case).find(s);
+  return p == npos ? kNotFound : to_position(p);
+}
+
+int find_bytes(std::string_view t, std::string_view sub, int start) {
+  const std::size_t s = clamp_offset(static_cast<long long>(start) - 1, t.size());
+  if (sub.empty() || sub.size() > t.size() - s) return kNotFound;
+  const std::size_t p = AlignedFinder(t, sub, false, AlignedFinder::Offsets::kAnyByte).find(s);
+  return p == npos ? kNotFound : to_position(p);
 }
 
 int find_text_reverse(std::string_view t, std::string_view sub, std::optional<int> start, bool ignore_case) {
@@ -281,14 +480,7 @@ int find_text_reverse(std::string_view t, std::string_view sub, std::optional<in
   if (end == 0) return kNotFound;
   if (sub.empty()) return 1;
   std::string_view hay = t.substr(0, end);
-  std::size_t p;
-  if (!ignore_case) {
-    p = last_aligned(hay, sub);
-  } else {
-    const std::string folded = fold_bytes(hay);
-    const std::string needle = fold_bytes(sub);
-    p = last_aligned(folded, needle);
-  }
+  const std::size_t p = ignore_case ? last_aligned_forward(hay, sub, true) : last_aligned(hay, sub);
   return p == npos ? kNotFound : to_position(p);
 }
 
@@ -319,47 +511,95 @@ Text replace_range(std::string_view t, int start, int n, std::string_view new_te
 
 // ------------------------------------------------------- replacing and reshaping
 
-Text replace_all(std::string_view t, std::string_view old_text, std::string_view new_text, int start, int count,
-                 bool case_sensitive) {
+namespace {
+
+// The walk of replace_all over t: hands the bytes of the result, in order, to
+// put(bytes, n), as runs of t and copies of new_text. Returns false, having
+// put nothing, when the result is t itself. Everything put comes from t at or
+// after the end of what was put before, or is new_text, and no more bytes of
+// t are read behind the end of the last run put: a result at most as long as
+// t may be written over t itself.
+template <typename Put>
+bool replace_walk(std::string_view t, std::string_view old_text, std::string_view new_text, int start, int count,
+                  bool case_sensitive, Put&& put) {
   const std::size_t s = clamp_offset(static_cast<long long>(start) - 1, t.size());
-  if (t.empty() || old_text.empty() || s >= t.size() || count == 0) return Text(t);
+  if (t.empty() || old_text.empty() || s >= t.size() || count == 0) return false;
   const std::size_t m = old_text.size();
 
-  std::string folded_hay;
-  std::string folded_old;
-  std::string_view hay = t;
-  std::string_view needle = old_text;
-  if (!case_sensitive) {
-    folded_hay = fold_bytes(t);
-    folded_old = fold_bytes(old_text);
-    hay = folded_hay;
-    needle = folded_old;
-  }
+  AlignedFinder finder(t, old_text, !case_sensitive);
+  std::size_t p = finder.find(s);
+  // A one-byte old text lets the character walk reach an incomplete final
+  // character; that byte is not copied.
+  const auto drops_last_byte = [&](std::size_t cursor) {
+    const std::size_t last = t.size() - 1;
+    return m == 1 && is_lead(t[last]) && last >= cursor && begins_character(t, cursor, last);
+  };
+  if (p == npos && !drops_last_byte(s)) return false;
 
-  AlignedFinder finder(hay, needle);
-  Text out;
-  out.reserve(t.size());
-  out.append(t.substr(0, s));
+  put(t.data(), s);
   std::size_t cursor = s;
   int made = 0;
-  for (;;) {
-    const std::size_t p = finder.find(cursor);
-    if (p == npos) {
-      // A one-byte old text lets the character walk reach an incomplete final
-      // character; that byte is not copied.
-      const std::size_t last = t.size() - 1;
-      if (m == 1 && is_lead(t[last]) && last >= cursor && begins_character(t, cursor, last)) {
-        out.append(t.substr(cursor, last - cursor));
-        return out;
-      }
-      break;
-    }
-    out.append(t.substr(cursor, p - cursor)).append(new_text);
+  while (p != npos) {
+    put(t.data() + cursor, p - cursor);
+    put(new_text.data(), new_text.size());
     cursor = p + m;
     if (++made == count) break;  // a negative count never runs out
+    p = finder.find(cursor);
   }
-  out.append(t.substr(cursor));
+  if (p == npos && drops_last_byte(cursor)) {
+    put(t.data() + cursor, t.size() - 1 - cursor);
+  } else {
+    put(t.data() + cursor, t.size() - cursor);
+  }
+  return true;
+}
+
+// Whether the bytes of v lie inside t's buffer.
+bool points_into(const Text& t, std::string_view v) {
+  const std::less_equal<const char*> le;
+  return !v.empty() && le(t.data(), v.data()) && le(v.data(), t.data() + t.size());
+}
+
+}  // namespace
+
+Text replace_all(std::string_view t, std::string_view old_text, std::string_view new_text, int start, int count,
+                 bool case_sensitive) {
+  // The result is written straight into a text whose room is reserved ahead
+  // (the size of t when every replacement shrinks or keeps the length). Its
+  // size runs a little ahead of what is written, so that the zeros resize
+  // fills in are overwritten while still in the cache.
+  constexpr std::size_t kAhead = 16 * 1024;
+  Text out;
+  std::size_t used = 0;
+  const auto put = [&](const char* bytes, std::size_t n) {
+    const std::size_t want = used + n;
+    if (want > out.size()) {
+      if (out.capacity() < t.size()) out.reserve(new_text.size() <= old_text.size() ? t.size() : t.size() + t.size() / 16);
+      out.resize(std::max(want, std::min(want + kAhead, out.capacity())));
+    }
+    if (n > 0) std::memcpy(out.data() + used, bytes, n);
+    used = want;
+  };
+  if (!replace_walk(t, old_text, new_text, start, count, case_sensitive, put)) return Text(t);
+  out.resize(used);
   return out;
+}
+
+Text replace_all_in_place(Text t, std::string_view old_text, std::string_view new_text, int start, int count,
+                          bool case_sensitive) {
+  if (new_text.size() > old_text.size() || points_into(t, old_text) || points_into(t, new_text)) {
+    return replace_all(std::string_view(t), old_text, new_text, start, count, case_sensitive);
+  }
+  // Written over t from its start: the walk never puts bytes ahead of what it
+  // still reads.
+  char* base = t.data();
+  std::size_t used = 0;
+  const auto put = [&](const char* bytes, std::size_t n) {
+    if (n > 0 && bytes != base + used) std::memmove(base + used, bytes, n);
+    used += n;
+  };
+  if (replace_walk(t, old_text, new_text, start, count, case_sensitive, put)) t.resize(used);
+  return t;
 }
 
 Text trim_both(std::string_view t) {
@@ -418,23 +658,28 @@ Text to_upper(std::string_view t) {
   return map_ascii(t, [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
 }
 
-TextArray split_text(std::string_view t, std::string_view sep, std::optional<int> count) {
+std::vector<std::string_view> split_text_views(std::string_view t, std::string_view sep, std::optional<int> count) {
   const long long limit = count ? std::max(*count, 0) : -1;  // -1: no limit
-  if (t.empty() || limit == 0) return TextArray();
-  if (sep.empty()) return TextArray({Text(t)});
+  if (t.empty() || limit == 0) return {};
+  if (sep.empty()) return {t};
 
-  std::vector<Text> items;
+  std::vector<std::string_view> items;
   AlignedFinder finder(t, sep);
   std::size_t piece = 0;
   for (;;) {
     const std::size_t p = finder.find(piece);
     if (p == npos) break;
-    items.emplace_back(t.substr(piece, p - piece));
+    items.push_back(t.substr(piece, p - piece));
     piece = p + sep.size();
-    if (static_cast<long long>(items.size()) == limit) return TextArray(std::move(items));
+    if (static_cast<long long>(items.size()) == limit) return items;
   }
-  if (piece < t.size()) items.emplace_back(t.substr(piece));
-  return TextArray(std::move(items));
+  if (piece < t.size()) items.push_back(t.substr(piece));
+  return items;
+}
+
+TextArray split_text(std::string_view t, std::string_view sep, std::optional<int> count) {
+  const std::vector<std::string_view> views = split_text_views(t, sep, count);
+  return TextArray(std::vector<Text>(views.begin(), views.end()));
 }
 
 // --------------------------------------------------------------- comparing

@@ -80,6 +80,15 @@ class TextArray {
 //   with t = bytes B0 41 41 ("\xB0" "AA"), find_text(t, "A") == 3, not 2.
 int find_text(std::string_view t, std::string_view sub, int start = 1, bool ignore_case = false);
 
+// find_bytes: BYTE-WISE forward search, exact bytes. The 1-based position of
+// the first occurrence of `sub` that begins at or after byte position `start`,
+// at any byte (the second byte of a two-byte character too); kNotFound when
+// there is none, when sub is empty or when start lies beyond the end.
+//   start < 1 (0, negative, INT_MIN) searches from 1.
+//   Linear in the length of t. Example: with t = bytes B0 41 41, find_bytes(t,
+//   "A") == 2.
+int find_bytes(std::string_view t, std::string_view sub, int start = 1);
+
 // find_text_reverse: CHARACTER-AWARE backward search.
 // Returns the 1-based position of the last occurrence of `sub`; kNotFound when
 // there is none.
@@ -133,6 +142,12 @@ Text replace_range(std::string_view t, int start, int n, std::string_view new_te
 //   Linear in the length of t.
 Text replace_all(std::string_view t, std::string_view old_text, std::string_view new_text = {}, int start = 1,
                  int count = -1, bool case_sensitive = true);
+// replace_all_in_place: the same result as replace_all, for a text the caller
+// gives up (pass it with std::move): where the result cannot grow (new_text
+// not longer than old_text) it is written over t's own bytes, and t comes
+// back untouched, without a copy, when nothing is replaced.
+Text replace_all_in_place(Text t, std::string_view old_text, std::string_view new_text = {}, int start = 1,
+                          int count = -1, bool case_sensitive = true);
 
 // CHARACTER-AWARE. t without its leading and trailing blanks (0x20, 0xA1A1);
 // the empty text for empty t or a text of blanks only. A 0x20 or 0xA1 0xA1
@@ -160,6 +175,11 @@ Text to_upper(std::string_view t);
 //   count-th separator is dropped.
 //   An incomplete final character ends the walk and stays in the last element.
 TextArray split_text(std::string_view t, std::string_view sep = ",", std::optional<int> count = std::nullopt);
+// split_text_views: the elements split_text gives, as views into t (valid as
+// long as the bytes of t are), for callers that only read them: no element is
+// copied.
+std::vector<std::string_view> split_text_views(std::string_view t, std::string_view sep = ",",
+                                               std::optional<int> count = std::nullopt);
 
 // --------------------------------------------------------------- comparing
 

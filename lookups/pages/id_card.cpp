@@ -12,7 +12,7 @@ constexpr std::string_view kLineBreak = "\r\n";
 // The field from its label to its end marker, both kept, less the end
 // marker's 5 bytes (an end marker that is missing leaves fewer than 5).
 Text field(std::string_view block, std::string_view start_marker, std::string_view end_marker) {
-  const Text cut = cut_between(block, start_marker, end_marker, 1);
+  const std::string_view cut = cut_between_view(block, start_marker, end_marker, 1);
   return text_left(cut, text_length(cut) - text_length(end_marker));
 }
 
@@ -23,10 +23,9 @@ Text id_card_url(const Sites& sites, std::string_view input) {
 }
 
 BoxWrites id_card_writes(std::string_view page) {
-  Text block = cut_between(page, site::kIdBlockStart, site::kIdBlockEnd);
-  block = replace_all(block, site::kNbsp, "");
-  block = replace_all(block, site::kIdCellSeparator2, "", 1, -1, /*case_sensitive=*/false);
-  block = replace_all(block, site::kIdCellSeparator3, "", 1, -1, /*case_sensitive=*/false);
+  Text block = replace_all(cut_between_view(page, site::kIdBlockStart, site::kIdBlockEnd), site::kNbsp, "");
+  block = replace_all_in_place(std::move(block), site::kIdCellSeparator2, "", 1, -1, /*case_sensitive=*/false);
+  block = replace_all_in_place(std::move(block), site::kIdCellSeparator3, "", 1, -1, /*case_sensitive=*/false);
 
   BoxWrites writes;
   if (block.empty()) writes.push_back(BoxWrite::set(Box::Display, Text(kIdBadInputMessage)));

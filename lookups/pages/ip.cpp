@@ -35,10 +35,14 @@ BoxWrites ip_writes(std::string_view page) {
   // the page's start, without searching the page twice.
   const int start = find_text(page, site::kIpAnswerStart);
   const Text answer =
-      start != kNotFound ? trim_both(cut_between(page.substr(start - 1), site::kIpAnswerStart, site::kIpAnswerEnd))
+      start != kNotFound ? trim_both(cut_between_view(page.substr(start - 1), site::kIpAnswerStart, site::kIpAnswerEnd))
                          : Text();
-  Text location = cut_between(page, site::kIpLocationStart, site::kIpLocationEnd);
-  return {BoxWrite::set(Box::Display, answer.empty() ? std::move(location) : answer + "\r\n" + location)};
+  const std::string_view location = cut_between_view(page, site::kIpLocationStart, site::kIpLocationEnd);
+  if (answer.empty()) return {BoxWrite::set(Box::Display, Text(location))};
+  Text shown;
+  shown.reserve(answer.size() + 2 + location.size());
+  shown.append(answer).append("\r\n").append(location);
+  return {BoxWrite::set(Box::Display, std::move(shown))};
 }
 
 }  // namespace chaxun

@@ -22,15 +22,16 @@ constexpr std::string_view kLineBreak = "\r\n";
 // begins after a '>', where a character always begins, as in the page.
 std::vector<Text> mobile_cells(std::string_view page) {
   std::vector<Text> values;
-  std::size_t from = 0;
+  int from = 1;
   for (;;) {
-    const std::size_t open = page.find(site::kMobileCellOpen, from);
-    if (open == std::string_view::npos) break;
-    const std::size_t value = open + site::kMobileCellOpen.size();
-    const std::size_t close = page.find(site::kMobileCellClose, value);
-    if (close == std::string_view::npos) break;
-    values.push_back(replace_all(page.substr(value, close - value), site::kNbsp, " "));
-    from = close + site::kMobileCellClose.size();
+    const int open = find_bytes(page, site::kMobileCellOpen, from);
+    if (open == kNotFound) break;
+    const int value = open + static_cast<int>(site::kMobileCellOpen.size());
+    const int close = find_bytes(page, site::kMobileCellClose, value);
+    if (close == kNotFound) break;
+    values.push_back(replace_all(
+        page.substr(static_cast<std::size_t>(value) - 1, static_cast<std::size_t>(close - value)), site::kNbsp, " "));
+    from = close + static_cast<int>(site::kMobileCellClose.size());
   }
   return values;
 }

@@ -19,9 +19,15 @@ Text postal_search_url(const Sites& sites, std::string_view input) {
          Text(site::kPostalSearchTail);
 }
 
+// The result is cut first and only the cut gets its blanks: the same text as
+// cutting the page with every "&nbsp;" already a blank. The blank and the
+// entity are ASCII and hold no byte of either marker, an entity can neither
+// overlap "</td>" nor take a byte of "◎", and a replaced entity is whole
+// characters becoming one, so every other byte begins a character in both
+// texts alike: both cuts find the same markers and hold the same entities.
 BoxWrites postal_search_writes(std::string_view page) {
-  const Text cleaned = replace_all(page, site::kNbsp, kBlank);
-  return {BoxWrite::set(Box::Display, trim_both(cut_between(cleaned, site::kPostalMark, site::kPostalCellEnd)))};
+  const std::string_view cut = cut_between_view(page, site::kPostalMark, site::kPostalCellEnd);
+  return {BoxWrite::set(Box::Display, trim_both(replace_all(cut, site::kNbsp, kBlank)))};
 }
 
 bool is_one_postal_word(std::string_view input) { return find_text(trim_both(input), kBlank) == kNotFound; }
@@ -43,15 +49,18 @@ std::optional<PostalForm> postal_form(const Sites& sites, std::string_view input
 }
 
 BoxWrites postal_rows_writes(std::string_view answer) {
-  Text list = cut_between(answer, site::kPostalMark, site::kPostalListEnd);
-  list = replace_all(list, site::kPostalRowCell, "");
-  list = replace_all(list, site::kNbsp, kBlank);
-  list = replace_all(list, site::kPostalCityNoise, "");
+  Text list = replace_all(cut_between_view(answer, site::kPostalMark, site::kPostalListEnd), site::kPostalRowCell, "");
+  list = replace_all_in_place(std::move(list), site::kNbsp, kBlank);
+  list = replace_all_in_place(std::move(list), site::kPostalCityNoise, "");
+  const std::vector<std::string_view> rows = split_text_views(list, site::kPostalRowSeparator);
   BoxWrites writes;
-  const TextArray rows = split_text(list, site::kPostalRowSeparator);
-  for (const Text& row : rows.items()) {
-    writes.push_back(
-        BoxWrite::append(Box::Display, {cut_between(row, site::kPostalMark, site::kPostalCellEnd), "\r\n"}));
+  writes.reserve(rows.size());
+  for (const std::string_view row : rows) {
+    std::vector<Text> line;
+    line.reserve(2);
+    line.emplace_back(cut_between_view(row, site::kPostalMark, site::kPostalCellEnd));
+    line.emplace_back("\r\n");
+    writes.push_back(BoxWrite::append(Box::Display, std::move(line)));
   }
   return writes;
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <vector>
+
+#include "lookups/cut_between.h"
 
 #include "lookups/pages/id_card.h"
 #include "lookups/pages/ip.h"
@@ -327,6 +330,95 @@ TEST(LookupPages, PostalRows) {
       {"empty body", "", {}},
   };
   expect_writes(cases, postal_rows_writes);
+}
+
+// ------------------------------------------- differential test of the pages
+//
+// The page processing cuts with views instead of copies and, for the postal
+// search page, cuts before it turns "&nbsp;" into blanks. These are the steps
+// as the lookups are defined, one after the other on whole texts; random pages
+// built from the markers, pieces of them and awkward bytes (lone lead bytes,
+// markers starting on second bytes, entities spanning markers) must give the
+// same writes.
+namespace steps {
+
+BoxWrites postal_search(std::string_view page) {
+  const Text cleaned = replace_all(page, site::kNbsp, " ");
+  return {BoxWrite::set(Box::Display, trim_both(cut_between(cleaned, site::kPostalMark, site::kPostalCellEnd)))};
+}
+
+BoxWrites postal_rows(std::string_view answer) {
+  Text list = cut_between(answer, site::kPostalMark, site::kPostalListEnd);
+  list = replace_all(list, site::kPostalRowCell, "");
+  list = replace_all(list, site::kNbsp, " ");
+  list = replace_all(list, site::kPostalCityNoise, "");
+  BoxWrites writes;
+  const TextArray rows = split_text(list, site::kPostalRowSeparator);
+  for (const Text& row : rows.items()) {
+    writes.push_back(
+        BoxWrite::append(Box::Display, {cut_between(row, site::kPostalMark, site::kPostalCellEnd), "\r\n"}));
+  }
+  return writes;
+}
+
+BoxWrites ip(std::string_view page) {
+  const Text answer = find_text(page, site::kIpAnswerStart) != kNotFound
+                          ? trim_both(cut_between(page, site::kIpAnswerStart, site::kIpAnswerEnd))
+                          : Text();
+  const Text location = cut_between(page, site::kIpLocationStart, site::kIpLocationEnd);
+  return {BoxWrite::set(Box::Display, answer.empty() ? location : answer + "\r\n" + location)};
+}
+
+BoxWrites id_card(std::string_view page) {
+  Text block = cut_between(page, site::kIdBlockStart, site::kIdBlockEnd);
+  block = replace_all(block, site::kNbsp, "");
+  block = replace_all(block, site::kIdCellSeparator2, "", 1, -1, false);
+  block = replace_all(block, site::kIdCellSeparator3, "", 1, -1, false);
+  const auto field = [&](std::string_view label, std::string_view end) {
+    const Text cut = cut_between(block, label, end, 1);
+    return text_left(cut, text_length(cut) - text_length(end));
+  };
+  BoxWrites writes;
+  if (block.empty()) writes.push_back(BoxWrite::set(Box::Display, Text(kIdBadInputMessage)));
+  writes.push_back(BoxWrite::append(
+      Box::Display,
+      {replace_all(field(site::kIdSexLabel, site::kIdCellEnd), site::kIdSexLabel, kIdSexLine), "\r\n",
+       replace_all(field(site::kIdBirthLabel, site::kIdCellEnd), site::kIdBirthLabel, kIdBirthLine), "\r\n",
+       replace_all(field(site::kIdIssueMarker, site::kIdLineEnd), site::kIdIssueLabel, kIdIssueLine), "\r\n",
+       field(site::kIdPresentLabel, site::kIdLineEnd)}));
+  return writes;
+}
+
+}  // namespace steps
+
+TEST(LookupPages, SameWritesAsTheStepsOnRandomPages) {
+  const std::vector<Text> pieces = {
+      "&nbsp;", "&nb", "sp;", "&", " ", "  ", "a", "A", ":", "\xB0", "\xA1", "\xF2", "\xA1\xA1", "\xCF",
+      kCircle, "</td>", "</td", ">", "<", "</TD>", Text(site::kPostalListEnd), "</tr><tr>", "</tr>", "<tr>",
+      Text(site::kPostalRowCell), Text(site::kPostalCityNoise), "\xCF\xBD\xCF\xD8", ">>", "</font>",
+      Text(site::kIpLocationStart), "</li>", Text(site::kIdBlockStart), Text(site::kIdBlockEnd),
+      Text(site::kIdCellSeparator2), Text(site::kIdCellSeparator3), "</TD><TD CLASS=\"TDC2\">",
+      Text(site::kIdSexLabel), Text(site::kIdBirthLabel), Text(site::kIdIssueMarker), Text(site::kIdIssueLabel),
+      Text(site::kIdPresentLabel), "<br/>", kChongqingCity, kLiangpingCounty};
+  struct Kind {
+    const char* name;
+    BoxWrites (*fast)(std::string_view);
+    BoxWrites (*steps)(std::string_view);
+  };
+  const Kind kinds[] = {{"postal search", postal_search_writes, steps::postal_search},
+                        {"postal rows", postal_rows_writes, steps::postal_rows},
+                        {"ip", ip_writes, steps::ip},
+                        {"id card", id_card_writes, steps::id_card}};
+  std::mt19937 rng(20240611);
+  for (int i = 0; i < 4000; ++i) {
+    Text page;
+    const int n = static_cast<int>(rng() % 40);
+    for (int k = 0; k < n; ++k) page += pieces[rng() % pieces.size()];
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(::testing::Message() << kind.name << " page=" << ::testing::PrintToString(page));
+      ASSERT_EQ(kind.fast(page), kind.steps(page));
+    }
+  }
 }
 
 }  // namespace

@@ -560,6 +560,49 @@ TEST_F(Differential, RandomShortTexts) {
   }
 }
 
+// Texts long enough for the candidate search to test many offsets at a time,
+// with needles up to 8 bytes long (first and last byte both matter there),
+// matches near block edges and at the very end; find_bytes against a plain
+// byte search on the same inputs.
+TEST_F(Differential, RandomLongerTexts) {
+  for (int i = 0; i < 3000; ++i) {
+    const Text t = random_text(160);
+    Text sub = random_needle(t);
+    if (!t.empty() && below(2) == 0) {
+      const int at = below(static_cast<int>(t.size()));
+      sub = t.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(1 + below(8)));
+    }
+    const int start = below(static_cast<int>(t.size()) + 4) - 1;
+    const int count = below(5) - 1;
+    compare(t, sub, start, count);
+    if (HasFatalFailure()) return;
+    // Written over the text itself where the result cannot grow.
+    for (const char* new_text : {"", "#", "<>"}) {
+      const bool flag = below(2) == 0;
+      ASSERT_EQ(replace_all_in_place(t, sub, new_text, start, count, flag),
+                ref::replace(t, sub, new_text, start, count, flag))
+          << ::testing::PrintToString(t) << " " << ::testing::PrintToString(sub) << " " << start << " " << count;
+    }
+    const std::size_t from = static_cast<std::size_t>(std::max(start, 1) - 1);
+    const std::size_t byte_hit = sub.empty() || from > t.size() ? std::string_view::npos : t.find(sub, from);
+    ASSERT_EQ(find_bytes(t, sub, start), byte_hit == std::string_view::npos ? -1 : static_cast<int>(byte_hit) + 1)
+        << ::testing::PrintToString(t) << " " << ::testing::PrintToString(sub) << " " << start;
+  }
+}
+
+// Needle and new text taken from the very bytes the result is written over.
+TEST(ReplaceAllInPlace, TextsInsideTheGivenUpText) {
+  Text t(40, 'a');
+  t += "bcbc";
+  Text moved = t;
+  const std::string_view inside(moved);
+  EXPECT_EQ(replace_all_in_place(std::move(moved), inside.substr(40, 1), inside.substr(41, 1)),
+            replace_all(t, "b", "c"));
+  moved = t;
+  const std::string_view again(moved);
+  EXPECT_EQ(replace_all_in_place(std::move(moved), again.substr(0, 2), again.substr(40, 1)), replace_all(t, "aa", "b"));
+}
+
 // Long texts where the needle matches itself or misaligned bytes many times
 // over: the candidate jumps give up and the linear fallback must agree.
 TEST_F(Differential, SelfOverlappingNeedlesOnLongTexts) {
