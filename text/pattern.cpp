@@ -19,7 +19,55 @@ Pattern::~Pattern() = default;
 Pattern::Pattern(Pattern&&) noexcept = default;
 Pattern& Pattern::operator=(Pattern&&) noexcept = default;
 
+namespace {
+
+// True when `pattern` holds a comment group "(?#...)" outside an escape, a
+// character class and a \Q...\E quotation. Boost.Regex 1.74 never returns
+// from compiling a possessive quantifier followed by a comment group and more
+// pattern ("a*+(?#)b"), so such patterns are refused before the engine sees
+// them.
+bool holds_comment_group(std::string_view pattern) {
+  const std::size_t n = pattern.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      if (i + 1 < n && pattern[i + 1] == 'Q') {
+        const std::size_t end = pattern.find("\\E", i + 2);
+        if (end == std::string_view::npos) return false;
+        i = end + 2;
+      } else {
+        i += 2;
+      }
+    } else if (c == '[') {
+      // A class: "]" right after "[" or "[^" is a member; "[:name:]" items
+      // hold their own "]".
+      ++i;
+      if (i < n && pattern[i] == '^') ++i;
+      if (i < n && pattern[i] == ']') ++i;
+      while (i < n && pattern[i] != ']') {
+        if (pattern[i] == '\\') {
+          i += 2;
+        } else if (pattern.compare(i, 2, "[:") == 0 && pattern.find(":]", i + 2) != std::string_view::npos) {
+          i = pattern.find(":]", i + 2) + 2;
+        } else {
+          ++i;
+        }
+      }
+      ++i;
+    } else if (pattern.compare(i, 3, "(?#") == 0) {
+      return true;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Pattern::compile(std::string_view pattern, bool case_sensitive) {
+  if (holds_comment_group(pattern)) return false;
   try {
     // Perl grammar with its defaults: "." matches every byte including CR, LF
     // and form feed, and "^"/"$" match at every line start/end (no no_mod_m).

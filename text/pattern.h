@@ -45,6 +45,9 @@ class Pattern {
   // Compiles `pattern` (Perl syntax). True when it is valid and is now this
   // pattern's expression; false otherwise, keeping the previous expression (or
   // none). The empty pattern is valid and matches the empty text.
+  // Comment groups "(?#...)" are not accepted: a pattern holding one (outside
+  // an escape, a character class and \Q...\E) is refused, because the engine
+  // can hang compiling one after a possessive quantifier.
   // case_sensitive false makes ASCII letters match either case.
   bool compile(std::string_view pattern, bool case_sensitive = true);
 

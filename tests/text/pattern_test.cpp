@@ -110,6 +110,36 @@ TEST(PatternCompile, FailureKeepsThePreviousExpression) {
   EXPECT_EQ(run(p, "abba").whole, std::vector<Text>{"bb"});
 }
 
+// Comment groups are refused before the engine sees them: Boost.Regex 1.74
+// never returns from compiling one after a possessive quantifier. A "(?#" that
+// is escaped, a class member or quoted is no comment group.
+TEST(PatternCompile, CommentGroupsAreRefusedWithoutHanging) {
+  struct Case {
+    const char* rule;
+    const char* pattern;
+    bool compiles;
+  };
+  const Case cases[] = {
+      // the shapes that hung the engine (found by fuzzing)
+      {"possessive star, comment, more", "a*+(?#)b", false},
+      {"lazy-possessive, comment", ".*?+(?#)a", false},
+      {"possessive count, comment", "a{2}+(?#x)b", false},
+      // any comment group is refused, wherever it stands
+      {"plain comment group", "a(?#note)b", false},
+      {"comment at the end", "a*+(?#)", false},
+      // no comment group: escaped parenthesis, class member, quotation
+      {"escaped parenthesis", "\\(?#", true},
+      {"inside a class", "[(?#]+b", true},
+      {"posix item in a class", "[[:alpha:](?#]+", true},
+      {"quoted", "\\Q(?#)\\E", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    Pattern p;
+    EXPECT_EQ(p.compile(c.pattern), c.compiles);
+  }
+}
+
 TEST(PatternCompile, MovedPatternKeepsItsExpressionAndSourceStaysUsable) {
   Pattern a;
   ASSERT_TRUE(a.compile("b"));
