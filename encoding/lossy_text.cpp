@@ -62,6 +62,30 @@ std::string convert(Slot to_slot, Slot from_slot, std::string_view in) {
 
 }  // namespace
 
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t continuations = 0;
+    if (c >= 0x80) {
+      if (c >= 0xC2 && c <= 0xDF) {
+        continuations = 1;
+      } else if (c >= 0xE0 && c <= 0xEF) {
+        continuations = 2;
+      } else if (c >= 0xF0 && c <= 0xF4) {
+        continuations = 3;
+      } else {
+        return false;
+      }
+    }
+    if (continuations >= text.size() - i) return false;
+    for (std::size_t k = 1; k <= continuations; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += continuations + 1;
+  }
+  return true;
+}
+
 std::string utf8_to_gbk_lossy(std::string_view utf8) { return convert(kGbk, kUtf8, utf8); }
 
 std::string gbk_to_utf8_lossy(std::string_view gbk) { return convert(kUtf8, kGbk, gbk); }

@@ -9,6 +9,11 @@
 
 namespace chaxun {
 
+// True when `text` is well-formed UTF-8 as far as lead and continuation bytes
+// go: leads C2-DF, E0-EF and F0-F4, each followed by its continuation bytes
+// (80-BF). Empty -> true. Used to tell a UTF-8 query from a GBK one.
+bool is_utf8(std::string_view text);
+
 // The GBK bytes of UTF-8 `utf8`. A character code page 936 cannot hold becomes
 // one "?"; an invalid UTF-8 sequence becomes one "?" as well. Zero bytes are
 // kept. Empty -> empty.

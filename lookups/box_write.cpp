@@ -1,5 +1,7 @@
 #include "lookups/box_write.h"
 
+#include "text/ascii.h"
+
 namespace chaxun {
 
 void apply(const BoxWrites& writes, LookupView& view) {
@@ -19,7 +21,6 @@ void apply(const BoxWrites& writes, LookupView& view) {
 }
 
 void PrintTo(const BoxWrite& write, std::ostream* out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   static constexpr const char* kKinds[] = {"set", "append", "selection_start"};
   *out << kKinds[static_cast<int>(write.kind)] << (write.box == Box::Input ? "(input" : "(display");
   if (write.kind == BoxWrite::Kind::kSelectionStart) *out << ", " << write.position;
@@ -29,7 +30,7 @@ void PrintTo(const BoxWrite& write, std::ostream* out) {
       if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
         *out << static_cast<char>(c);
       } else {
-        *out << "\\x" << kHex[c >> 4] << kHex[c & 0x0F];
+        *out << "\\x" << kHexDigits[c >> 4] << kHexDigits[c & 0x0F];
       }
     }
     *out << '"';

@@ -19,6 +19,15 @@ inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 // `c` with A-Z lowered to a-z; every other byte unchanged.
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// True when every byte of `s` is an ASCII digit 0-9; true for the empty view.
+// ("0519") -> true; ("05 19"), ("\xA3\xB0") -> false.
+constexpr bool all_ascii_digits(std::string_view s) {
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 // True when `a` and `b` have the same length and their bytes are equal with
 // ASCII letter case ignored. ("Content-Length", "content-length") -> true;
 // ("a", "a ") -> false; two empty views are equal.

@@ -1,13 +1,9 @@
 #include "service/idcard/id_number.h"
 
-#include <algorithm>
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
-
-bool all_digits(std::string_view t) {
-  return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 int number(std::string_view digits) {
   int value = 0;
@@ -32,7 +28,7 @@ bool is_real_date(const CivilDate& date) {
 
 std::optional<char> id_check_character(std::string_view first17) {
   static constexpr int kWeights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-  if (first17.size() != 17 || !all_digits(first17)) return std::nullopt;
+  if (first17.size() != 17 || !all_ascii_digits(first17)) return std::nullopt;
   int sum = 0;
   for (std::size_t i = 0; i < 17; ++i) sum += (first17[i] - '0') * kWeights[i];
   return "10X98765432"[sum % 11];
@@ -46,14 +42,14 @@ IdNumber parse_id_number(std::string_view input, const CivilDate& today) {
   if (id.number.size() == 18 && id.number.back() == 'x') id.number.back() = 'X';
   const std::string_view n = id.number;
   id.length_ok = n.size() == 15 || n.size() == 18;
-  if (n.size() >= 6 && all_digits(n.substr(0, 6))) id.region_code = std::string(n.substr(0, 6));
+  if (n.size() >= 6 && all_ascii_digits(n.substr(0, 6))) id.region_code = std::string(n.substr(0, 6));
   if (!id.length_ok) return id;
 
   const bool long_form = n.size() == 18;
-  id.characters_ok = long_form ? all_digits(n.substr(0, 17)) && (all_digits(n.substr(17)) || n.back() == 'X')
-                               : all_digits(n);
+  id.characters_ok = long_form ? all_ascii_digits(n.substr(0, 17)) && (all_ascii_digits(n.substr(17)) || n.back() == 'X')
+                               : all_ascii_digits(n);
   const std::string_view date = long_form ? n.substr(6, 8) : n.substr(6, 6);
-  if (all_digits(date)) {
+  if (all_ascii_digits(date)) {
     CivilDate d;
     d.year = long_form ? number(date.substr(0, 4)) : 1900 + number(date.substr(0, 2));
     d.month = number(date.substr(date.size() - 4, 2));

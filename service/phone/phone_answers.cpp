@@ -4,6 +4,7 @@
 #include <array>
 
 #include "encoding/lossy_text.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites::phone {
 namespace {
@@ -89,14 +90,6 @@ Operator block_operator(std::string_view digits) {
 
 bool is_virtual(Operator op) { return op == kMobileVirtual || op == kUnicomVirtual || op == kTelecomVirtual; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool all_digits(std::string_view text) {
-  for (char c : text)
-    if (!is_digit(c)) return false;
-  return true;
-}
-
 bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
 // `text` without ASCII blanks, tabs and the GBK full-width blank, keeping at
@@ -130,24 +123,6 @@ std::string_view without_country_code(std::string_view digits) {
   return digits;
 }
 
-// True when `text` is well-formed UTF-8 as far as lead and continuation bytes go.
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t n = 0;
-    if (c >= 0x80) {
-      if (c >= 0xC2 && c <= 0xDF) n = 1;
-      else if (c >= 0xE0 && c <= 0xEF) n = 2;
-      else if (c >= 0xF0 && c <= 0xF4) n = 3;
-      else return false;
-    }
-    if (n >= text.size() - i) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 std::string place_of(const City& city) { return city.province == city.city ? city.province : city.province + " " + city.city; }
 
@@ -158,7 +133,7 @@ std::string_view block_carrier(std::string_view digits) { return texts().operato
 std::string shown_query(std::string_view text) {
   constexpr std::size_t kMaxCharacters = 40;
   const std::string_view head = text.substr(0, kMaxCharacters * 4);
-  std::string utf8 = valid_utf8(head) ? std::string(head) : gbk_to_utf8_lossy(head);
+  std::string utf8 = is_utf8(head) ? std::string(head) : gbk_to_utf8_lossy(head);
   std::string out;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -168,7 +143,7 @@ std::string shown_query(std::string_view text) {
   }
   // A cut inside the first 160 bytes may split a character: drop its start.
   if (characters > kMaxCharacters || head.size() < text.size()) {
-    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0 && !valid_utf8(out)) out.pop_back();
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0 && !is_utf8(out)) out.pop_back();
     out += "\xE2\x80\xA6";  // …
   }
   return out;
@@ -232,7 +207,7 @@ MobileAnswer PhoneDirectory::mobile(std::string_view query) const {
   const std::string_view digits = without_country_code(compact);
   if (digits.empty()) {
     answer.problem = t.enter_number;
-  } else if (!all_digits(digits)) {
+  } else if (!all_ascii_digits(digits)) {
     answer.problem = t.digits_only;
   } else if (digits.size() < 7) {
     answer.problem = t.too_short;
@@ -315,7 +290,7 @@ AreaCodeAnswer PhoneDirectory::area_code(std::string_view query) const {
     }
   }
   if (head.empty()) return answer;  // "-1234": nothing to look up
-  if (!all_digits(head)) {
+  if (!all_ascii_digits(head)) {
     answer.outcome = AreaCodeAnswer::Outcome::kInvalid;
     answer.problem = t.area_digits_only;
     return answer;

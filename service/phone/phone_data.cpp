@@ -9,6 +9,8 @@
 #include <memory>
 #include <tuple>
 
+#include "text/ascii.h"
+
 namespace chaxun::sites::phone {
 namespace {
 
@@ -86,12 +88,6 @@ std::vector<std::string_view> split_fields(std::string_view text) {
   }
 }
 
-bool all_digits(std::string_view text) {
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // Maps `path` and parses it with Table::parse (errors name the path).
 template <typename Table>
 std::optional<Table> parse_mapped(const std::string& path, std::string& error) {
@@ -149,7 +145,7 @@ std::optional<MobilePrefixTable> MobilePrefixTable::parse(ByteView file, const s
     }
     const auto fields = split_fields(*text);
     if (fields.size() != 5 || fields[0].empty() || fields[1].empty() || fields[2].size() > 6 ||
-        !all_digits(fields[2]) || fields[3].empty() || !all_digits(fields[3]) || fields[4].empty()) {
+        !all_ascii_digits(fields[2]) || fields[3].empty() || !all_ascii_digits(fields[3]) || fields[4].empty()) {
       fail(error, name, "malformed record at offset " + std::to_string(offset));
       return std::nullopt;
     }
@@ -233,7 +229,7 @@ std::string MobilePrefixTable::data_date() const {
 // ------------------------------------------------------------ libphonenumber BSON
 
 std::optional<std::uint64_t> PrefixDescriptions::key_of(std::string_view digits) {
-  if (digits.empty() || digits.size() > 15 || !all_digits(digits)) return std::nullopt;
+  if (digits.empty() || digits.size() > 15 || !all_ascii_digits(digits)) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
   // The length goes into the top bits so that "10" and "010" stay apart.
@@ -307,7 +303,7 @@ std::optional<std::string_view> PrefixDescriptions::exact(std::string_view digit
 
 std::optional<std::string_view> PrefixDescriptions::longest_prefix(std::string_view digits,
                                                                    std::size_t min_length) const {
-  if (digits.empty() || !all_digits(digits)) return std::nullopt;
+  if (digits.empty() || !all_ascii_digits(digits)) return std::nullopt;
   if (min_length == 0) min_length = 1;
   for (std::size_t length = std::min(digits.size(), longest_key_); length >= min_length; --length) {
     if (const auto text = exact(digits.substr(0, length))) return text;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "encoding/lossy_text.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
@@ -35,7 +36,7 @@ const std::vector<std::string>& suffixes() {
 }
 
 bool is_code(std::string_view text) {
-  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return text.size() == 6 && all_ascii_digits(text);
 }
 
 }  // namespace

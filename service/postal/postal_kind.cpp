@@ -17,19 +17,6 @@ constexpr std::string_view kFileName = "region-zip.csv";
 constexpr std::string_view kRegionFileName = "areacodes.csv";
 constexpr std::string_view kTitle = "\xD3\xCA\xB1\xE0\xB2\xE9\xD1\xAF";  // 邮编查询
 
-bool valid_utf8(std::string_view t) {
-  for (std::size_t i = 0; i < t.size();) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > t.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
 class PostalKind final : public Kind {
  public:
   PostalKind(std::optional<PostalCodes> codes, std::optional<RegionCodes> regions)
@@ -80,7 +67,7 @@ class PostalKind final : public Kind {
       }
       if (request.method == "GET" && request.path == kApiPath) {
         const auto q = form_value(request.raw_query, "q").value_or("");
-        const auto a = answer_postal(postal_words(valid_utf8(q) ? q : gbk_to_utf8_lossy(q)), codes, regions, true);
+        const auto a = answer_postal(postal_words(is_utf8(q) ? q : gbk_to_utf8_lossy(q)), codes, regions, true);
         return json_response(postal_json(a));
       }
       return error_response(404, "not found");

@@ -4,6 +4,7 @@
 
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
+#include "text/ascii.h"
 #include "service/common/responses.h"
 
 namespace chaxun::sites {
@@ -115,9 +116,7 @@ std::vector<const PostalPlace*> find_with_renames(const PostalCodes& codes, cons
   return found;
 }
 
-bool all_digits(std::string_view t) {
-  return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool all_digits(std::string_view t) { return !t.empty() && all_ascii_digits(t); }
 
 }  // namespace
 

@@ -35,6 +35,14 @@ TEST(Ascii, CaseIsIgnoredForAsciiLettersOnly) {
   EXPECT_TRUE(equals_ignoring_case("", ""));
 }
 
+TEST(Ascii, AllAsciiDigits) {
+  EXPECT_TRUE(all_ascii_digits("0519"));
+  EXPECT_TRUE(all_ascii_digits(""));               // nothing to refuse
+  EXPECT_FALSE(all_ascii_digits("05 19"));
+  EXPECT_FALSE(all_ascii_digits("£°"));     // full-width 0 in GBK
+  EXPECT_FALSE(all_ascii_digits("/:"));           // the bytes around '0'..'9'
+}
+
 TEST(Ascii, HexEscapeWritesRejectedBytesAsMarkerAndTwoDigits) {
   const auto keep_letters = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
   const auto keep_none = [](unsigned char) { return false; };

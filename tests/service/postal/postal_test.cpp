@@ -14,6 +14,7 @@
 #include "service/postal/postal_codes.h"
 #include "service/postal/postal_kind.h"
 #include "tests/support/box_texts.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
@@ -32,12 +33,10 @@ std::vector<std::string> list_rows(const std::string& page) {
   return rows;
 }
 
-// Every byte of a GBK text percent-encoded, as the program sends postal values.
+// Every byte of a GBK text percent-encoded, as the program sends postal
+// values; zero bytes too, so that hostile queries can carry them.
 std::string encode_all(std::string_view gbk) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : gbk) out += {'%', hex[c >> 4], hex[c & 15]};
-  return out;
+  return hex_escape<std::string>(gbk, '%', [](unsigned char) { return false; });
 }
 
 Request search(std::string_view gbk_input) {
