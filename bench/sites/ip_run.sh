@@ -7,9 +7,7 @@
 source "$(dirname "$0")/../gbench.sh"
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 export CHAXUN_DATA_DIR="${CHAXUN_DATA_DIR:-$ROOT/data}"
-"$BUILD/bench/sites/ip_bench" \
-  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$OUT/sites_ip.json" --benchmark_out_format=json
+run_gbench sites_ip "$BUILD/bench/sites/ip_bench"
 python3 - "$OUT/sites_ip.json" > "$OUT/sites_ip_summary.txt" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]

@@ -4,14 +4,10 @@
 # Env: BUILD (a Release build dir), OUT (output dir). Writes OUT/phone.json and
 # OUT/phone_summary.txt: per benchmark the CPU time per look-up and its ratio
 # to the hash-map baseline of the same run.
-set -euo pipefail
-: "${BUILD:?BUILD must name a Release build dir}" "${OUT:?OUT must name an output dir}"
+source "$(dirname "$0")/../gbench.sh"
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 export CHAXUN_DATA_DIR="${CHAXUN_DATA_DIR:-$ROOT/data}"
-mkdir -p "$OUT"
-"$BUILD/bench/sites/phone_bench" \
-  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$OUT/phone.json" --benchmark_out_format=json
+run_gbench phone "$BUILD/bench/sites/phone_bench"
 python3 - "$OUT/phone.json" > "$OUT/phone_summary.txt" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]

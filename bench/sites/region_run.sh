@@ -3,14 +3,10 @@
 # dir), OUT (output dir), CHAXUN_DATA_DIR (the data; default the repository's
 # data/). Writes OUT/region.json and prints each look-up's time beside the
 # bare binary search of the same run (target: a region look-up within 1 us).
-set -euo pipefail
-: "${BUILD:?BUILD must name a Release build dir}" "${OUT:?OUT must name an output dir}"
+source "$(dirname "$0")/../gbench.sh"
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 export CHAXUN_DATA_DIR="${CHAXUN_DATA_DIR:-$ROOT/data}"
-mkdir -p "$OUT"
-"$BUILD/bench/sites/region_bench" \
-  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$OUT/region.json" --benchmark_out_format=json > /dev/null
+run_gbench region "$BUILD/bench/sites/region_bench" > /dev/null
 python3 - "$OUT/region.json" <<'PY'
 import json, sys
 runs = [r for r in json.load(open(sys.argv[1]))["benchmarks"] if r.get("aggregate_name") == "median"]
