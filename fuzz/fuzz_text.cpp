@@ -14,7 +14,8 @@ using chaxun::fuzz::is_text;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const int start = in.ConsumeIntegral<int>();
-  const int count = in.ConsumeIntegralInRange<int>(-2, 8);
+  // Up to past one batch of occurrences (64) that replace_all and split take.
+  const int count = in.ConsumeIntegralInRange<int>(-2, 80);
   const int n = in.ConsumeIntegral<int>();
   const bool flag = in.ConsumeBool();
   const std::string sub_bytes = in.ConsumeRandomLengthString(16);
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(find_text_reverse(t, sub, start, flag) == ref::find_reverse(t, sub, start, flag));
   FUZZ_CHECK(find_text_reverse(t, sub, std::nullopt, flag) == ref::find_reverse(t, sub, std::nullopt, flag));
   FUZZ_CHECK(replace_all(t, sub, "<>", start, count, flag) == ref::replace(t, sub, "<>", start, count, flag));
+  FUZZ_CHECK(replace_all_in_place(Text(t), sub, "", start, count, flag) == ref::replace(t, sub, "", start, count, flag));
   FUZZ_CHECK(split_text(t, sub, count).items() == ref::split(t, sub, count));
   FUZZ_CHECK(trim_both(t) == ref::trim(t));
 

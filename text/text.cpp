@@ -1,12 +1,14 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <locale.h>
 
 #if defined(__SSE2__)
@@ -293,6 +295,52 @@ class AlignedFinder {
     }
   }
 
+  // Up to `cap` occurrences, in order, into found[]: those find(from),
+  // find(p1 + m), find(p2 + m), ... give, each search resuming right after
+  // the occurrence before (m the needle's length). Returns how many; fewer
+  // than cap means there are no more. One candidate scan serves them all,
+  // rather than a scan started afresh for each: what a page with a marker in
+  // every row needs. A one-byte needle goes through the scan too (its first
+  // and last byte are the same), cheaper than a memchr call per occurrence.
+  std::size_t find_many(std::size_t from, std::size_t* found, std::size_t cap) {
+    const std::size_t m = needle_.size();
+    std::size_t n = 0;
+    if (cap == 0) return 0;
+    if (mode_ != Mode::kKmp && from <= hay_.size() && hay_.size() - from >= m) {
+      if (first_pos_ == npos) first_pos_ = from;
+      std::size_t anchor = from;  // a known character start, as in find()
+      std::size_t bail = npos;
+      scan_candidates(hay_.data(), from, hay_.size() - m + 1, m - 1, first_, last_, [&](std::size_t i) {
+        if (i < from) return false;  // inside the occurrence found last
+        work_ += m;
+        if (work_ > 4 * (i - first_pos_) + kFastPathSlack) {
+          bail = i;
+          return true;
+        }
+        if (!matches_middle(i)) return false;
+        if (!any_byte_) {
+          const std::size_t j = run_start(hay_, anchor, i);
+          if (((i - j) & 1) != 0) {
+            anchor = i - 1;
+            return false;
+          }
+        }
+        found[n++] = i;
+        from = anchor = i + m;
+        return n == cap;
+      });
+      if (bail == npos) return n;
+      mode_ = Mode::kKmp;  // the rest as find() goes on after bailing out
+    }
+    while (n < cap) {
+      const std::size_t p = find(from);
+      if (p == npos) break;
+      found[n++] = p;
+      from = p + m;
+    }
+    return n;
+  }
+
  private:
   static char to_upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -526,27 +574,40 @@ bool replace_walk(std::string_view t, std::string_view old_text, std::string_vie
   if (t.empty() || old_text.empty() || s >= t.size() || count == 0) return false;
   const std::size_t m = old_text.size();
 
+  // Occurrences are found a batch at a time and then written out, which
+  // keeps both the scan's loop and the copying loop tight. The writes stay
+  // behind every byte the scan still reads (the end of the last occurrence).
   AlignedFinder finder(t, old_text, !case_sensitive);
-  std::size_t p = finder.find(s);
+  constexpr std::size_t kBatch = 64;
+  std::array<std::size_t, kBatch> batch;
+  // A negative count never runs out.
+  std::size_t left = count < 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(count);
+  std::size_t cap = std::min(kBatch, left);
+  std::size_t n = finder.find_many(s, batch.data(), cap);
+
   // A one-byte old text lets the character walk reach an incomplete final
   // character; that byte is not copied.
   const auto drops_last_byte = [&](std::size_t cursor) {
     const std::size_t last = t.size() - 1;
     return m == 1 && is_lead(t[last]) && last >= cursor && begins_character(t, cursor, last);
   };
-  if (p == npos && !drops_last_byte(s)) return false;
+  if (n == 0 && !drops_last_byte(s)) return false;
 
   put(t.data(), s);
   std::size_t cursor = s;
-  int made = 0;
-  while (p != npos) {
-    put(t.data() + cursor, p - cursor);
-    put(new_text.data(), new_text.size());
-    cursor = p + m;
-    if (++made == count) break;  // a negative count never runs out
-    p = finder.find(cursor);
+  for (;;) {
+    for (std::size_t k = 0; k < n; ++k) {
+      put(t.data() + cursor, batch[k] - cursor);
+      put(new_text.data(), new_text.size());
+      cursor = batch[k] + m;
+    }
+    left -= n;
+    if (n < cap || left == 0) break;
+    cap = std::min(kBatch, left);
+    n = finder.find_many(cursor, batch.data(), cap);
   }
-  if (p == npos && drops_last_byte(cursor)) {
+  const bool counted_out = left == 0;
+  if (!counted_out && drops_last_byte(cursor)) {
     put(t.data() + cursor, t.size() - 1 - cursor);
   } else {
     put(t.data() + cursor, t.size() - cursor);
@@ -666,12 +727,17 @@ std::vector<std::string_view> split_text_views(std::string_view t, std::string_v
   std::vector<std::string_view> items;
   AlignedFinder finder(t, sep);
   std::size_t piece = 0;
+  std::array<std::size_t, 64> batch;
   for (;;) {
-    const std::size_t p = finder.find(piece);
-    if (p == npos) break;
-    items.push_back(t.substr(piece, p - piece));
-    piece = p + sep.size();
-    if (static_cast<long long>(items.size()) == limit) return items;
+    std::size_t cap = batch.size();
+    if (limit >= 0) cap = std::min(cap, static_cast<std::size_t>(limit) - items.size());
+    const std::size_t n = finder.find_many(piece, batch.data(), cap);
+    for (std::size_t k = 0; k < n; ++k) {
+      items.push_back(t.substr(piece, batch[k] - piece));
+      piece = batch[k] + sep.size();
+    }
+    if (limit >= 0 && static_cast<long long>(items.size()) == limit) return items;
+    if (n < cap) break;
   }
   if (piece < t.size()) items.push_back(t.substr(piece));
   return items;

@@ -590,6 +590,23 @@ TEST_F(Differential, RandomLongerTexts) {
   }
 }
 
+// Hundreds of occurrences, which replace_all and split take a batch at a time
+// (64): counts on either side of a batch's end stop where the references do,
+// and writing over the text itself keeps behind what is still searched.
+TEST_F(Differential, CountsAcrossBatchesOfOccurrences) {
+  for (int i = 0; i < 300; ++i) {
+    const Text t = random_text(1200);
+    const Text sub = random_needle(t);
+    const int start = below(8);
+    for (const int count : {-1, 1, 63, 64, 65, 128, 129}) {
+      compare(t, sub, start, count);
+      ASSERT_EQ(replace_all_in_place(t, sub, "", start, count, true), ref::replace(t, sub, "", start, count, true))
+          << ::testing::PrintToString(t) << " " << ::testing::PrintToString(sub) << " " << start << " " << count;
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 // Needle and new text taken from the very bytes the result is written over.
 TEST(ReplaceAllInPlace, TextsInsideTheGivenUpText) {
   Text t(40, 'a');
