@@ -119,7 +119,7 @@ void check_postal(std::string_view page) {
   FUZZ_CHECK(search.size() == 1 && is_set(search[0], Box::Display));
   FUZZ_CHECK(trim_both(search[0].texts[0]) == search[0].texts[0]);
 
-  const BoxWrites rows = postal_rows_writes(page);
+  const BoxWrites rows = one_call_each(postal_rows_writes(page));
   FUZZ_CHECK(all_texts(rows));
   for (const BoxWrite& row : rows) FUZZ_CHECK(is_append(row, 2) && row.texts[1] == "\r\n");
   // No list end: nothing at all. (A page without a mark is cut from its

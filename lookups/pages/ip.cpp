@@ -13,7 +13,7 @@ constexpr std::string_view kScheme = "http://";
 
 Text own_address_url(const Sites& sites) { return sites.address_echo_url; }
 
-BoxWrites own_address_writes(std::string_view page) { return {BoxWrite::set(Box::Input, Text(page))}; }
+BoxWrites own_address_writes(std::string_view page) { return writes_of(BoxWrite::set(Box::Input, Text(page))); }
 
 std::optional<Text> input_without_scheme(std::string_view input) {
   if (find_text(input, kScheme) == kNotFound) return std::nullopt;
@@ -38,11 +38,11 @@ BoxWrites ip_writes(std::string_view page) {
       start != kNotFound ? trim_both(cut_between_view(page.substr(start - 1), site::kIpAnswerStart, site::kIpAnswerEnd))
                          : Text();
   const std::string_view location = cut_between_view(page, site::kIpLocationStart, site::kIpLocationEnd);
-  if (answer.empty()) return {BoxWrite::set(Box::Display, Text(location))};
+  if (answer.empty()) return writes_of(BoxWrite::set(Box::Display, Text(location)));
   Text shown;
   shown.reserve(answer.size() + 2 + location.size());
   shown.append(answer).append("\r\n").append(location);
-  return {BoxWrite::set(Box::Display, std::move(shown))};
+  return writes_of(BoxWrite::set(Box::Display, std::move(shown)));
 }
 
 }  // namespace chaxun

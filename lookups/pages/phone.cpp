@@ -43,8 +43,8 @@ Text area_code_url(const Sites& sites, std::string_view input) {
 }
 
 BoxWrites area_code_writes(std::string_view page) {
-  return {BoxWrite::set(Box::Display, replace_all(page, ":", kFullWidthColon)),
-          BoxWrite::selection_start(Box::Display, 0)};
+  return writes_of(BoxWrite::set(Box::Display, replace_all(page, ":", kFullWidthColon)),
+                   BoxWrite::selection_start(Box::Display, 0));
 }
 
 Text mobile_url(const Sites& sites, std::string_view input) {
@@ -54,11 +54,12 @@ Text mobile_url(const Sites& sites, std::string_view input) {
 BoxWrites mobile_writes(std::string_view page) {
   const std::vector<Text> values = mobile_cells(page);
   if (static_cast<int>(values.size()) != site::kMobileCellCount) return {};
-  return {BoxWrite::append(Box::Display, {Text(kMobileNumberLabel), values[0], Text(kLineBreak),
-                                          Text(kMobilePlaceLabel), values[1], Text(kLineBreak),
-                                          Text(kMobileCardLabel), values[2], Text(kLineBreak),
-                                          Text(kMobileAreaLabel), values[3], Text(kLineBreak),
-                                          Text(kMobilePostalLabel), text_left(values[4], site::kPostalCodeLength)})};
+  return writes_of(BoxWrite::append(Box::Display, {Text(kMobileNumberLabel), values[0], Text(kLineBreak),
+                                                   Text(kMobilePlaceLabel), values[1], Text(kLineBreak),
+                                                   Text(kMobileCardLabel), values[2], Text(kLineBreak),
+                                                   Text(kMobileAreaLabel), values[3], Text(kLineBreak),
+                                                   Text(kMobilePostalLabel),
+                                                   text_left(values[4], site::kPostalCodeLength)}));
 }
 
 }  // namespace chaxun

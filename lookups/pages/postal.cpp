@@ -27,7 +27,7 @@ Text postal_search_url(const Sites& sites, std::string_view input) {
 // texts alike: both cuts find the same markers and hold the same entities.
 BoxWrites postal_search_writes(std::string_view page) {
   const std::string_view cut = cut_between_view(page, site::kPostalMark, site::kPostalCellEnd);
-  return {BoxWrite::set(Box::Display, trim_both(replace_all(cut, site::kNbsp, kBlank)))};
+  return writes_of(BoxWrite::set(Box::Display, trim_both(replace_all(cut, site::kNbsp, kBlank))));
 }
 
 bool is_one_postal_word(std::string_view input) { return find_text(trim_both(input), kBlank) == kNotFound; }
@@ -53,16 +53,17 @@ BoxWrites postal_rows_writes(std::string_view answer) {
   list = replace_all_in_place(std::move(list), site::kNbsp, kBlank);
   list = replace_all_in_place(std::move(list), site::kPostalCityNoise, "");
   const std::vector<std::string_view> rows = split_text_views(list, site::kPostalRowSeparator);
-  BoxWrites writes;
-  writes.reserve(rows.size());
+  if (rows.empty()) return {};
+  // Every line is a piece of the list, so the list's size is room enough.
+  Text lines;
+  lines.reserve(list.size());
+  std::vector<std::size_t> ends;
+  ends.reserve(rows.size());
   for (const std::string_view row : rows) {
-    std::vector<Text> line;
-    line.reserve(2);
-    line.emplace_back(cut_between_view(row, site::kPostalMark, site::kPostalCellEnd));
-    line.emplace_back("\r\n");
-    writes.push_back(BoxWrite::append(Box::Display, std::move(line)));
+    lines += cut_between_view(row, site::kPostalMark, site::kPostalCellEnd);
+    ends.push_back(lines.size());
   }
-  return writes;
+  return writes_of(BoxWrite::append_lines(Box::Display, std::move(lines), std::move(ends), "\r\n"));
 }
 
 }  // namespace chaxun

@@ -47,11 +47,11 @@ std::optional<PostalForm> postal_form(const Sites& sites, std::string_view input
 // The form answer's list: between the first "◎" and the next "下一页", with the
 // row cell opening "<td class="tdc2" align="left" style="white-space:nowrap;"><!"
 // and " 辖县" deleted and "&nbsp;" turned into a blank (all exact case), split
-// into rows at "</tr><tr>". One append per row: the row's text from its "◎"
-// (the first row, whose "◎" went with the list's cut, from its start) to its
-// first "</td>", untrimmed, then CR LF; a row without "</td>" appends the
-// line break alone. An answer without "下一页" after its first "◎" appends
-// nothing.
+// into rows at "</tr><tr>". One append per row, all in one kAppendLines
+// record: the row's text from its "◎" (the first row, whose "◎" went with
+// the list's cut, from its start) to its first "</td>", untrimmed, then CR LF;
+// a row without "</td>" appends the line break alone. An answer without
+// "下一页" after its first "◎" (or an empty list) gives no record at all.
 BoxWrites postal_rows_writes(std::string_view answer);
 
 }  // namespace chaxun

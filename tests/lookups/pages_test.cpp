@@ -17,6 +17,7 @@
 #include "text/pattern.h"
 #include "tests/fixtures/fixture_site.h"
 #include "tests/lookups/gbk_samples.h"
+#include "tests/lookups/recording_view.h"
 
 namespace chaxun {
 namespace {
@@ -35,7 +36,7 @@ BoxWrites set_display(Text text) { return {BoxWrite::set(Box::Display, std::move
 void expect_writes(const std::vector<PageCase>& cases, BoxWrites (*process)(std::string_view)) {
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.rule);
-    EXPECT_EQ(process(c.page), c.expected);
+    EXPECT_EQ(one_call_each(process(c.page)), c.expected);
   }
 }
 
@@ -332,6 +333,28 @@ TEST(LookupPages, PostalRows) {
   expect_writes(cases, postal_rows_writes);
 }
 
+// A listing is one record, but the window still gets one append per line, in
+// order, each line followed by the record's line end; lines may be empty.
+TEST(LookupPages, ListingRecordAppendsOneLineAtATime) {
+  using test::RecordingView;
+  using test::ViewCall;
+  const BoxWrites writes = {BoxWrite::set(Box::Display, "x"),
+                            BoxWrite::append_lines(Box::Display, "ab" + kCircle + "c", {2, 2, 5}, "\r\n"),
+                            BoxWrite::selection_start(Box::Display, 0)};
+  const auto append = [](Text line) { return ViewCall{ViewCall::Op::kAppend, Box::Display, {line, "\r\n"}, 0}; };
+  RecordingView view;
+  chaxun::apply(writes, view);
+  EXPECT_EQ(view.calls(),
+            (std::vector<ViewCall>{ViewCall::set(Box::Display, "x"), append("ab"), append(""), append(kCircle + "c"),
+                                   ViewCall{ViewCall::Op::kSelectionStart, Box::Display, {}, 0}}));
+  EXPECT_EQ(view.content(Box::Display), "xab\r\n\r\n" + kCircle + "c\r\n");
+
+  RecordingView spelled_out;
+  chaxun::apply(one_call_each(writes), spelled_out);
+  EXPECT_EQ(spelled_out.calls(), view.calls());
+  EXPECT_EQ(one_call_each({BoxWrite::append_lines(Box::Display, "", {}, "\r\n")}), BoxWrites{});
+}
+
 // ------------------------------------------- differential test of the pages
 //
 // The page processing cuts with views instead of copies and, for the postal
@@ -416,7 +439,7 @@ TEST(LookupPages, SameWritesAsTheStepsOnRandomPages) {
     for (int k = 0; k < n; ++k) page += pieces[rng() % pieces.size()];
     for (const Kind& kind : kinds) {
       SCOPED_TRACE(::testing::Message() << kind.name << " page=" << ::testing::PrintToString(page));
-      ASSERT_EQ(kind.fast(page), kind.steps(page));
+      ASSERT_EQ(one_call_each(kind.fast(page)), kind.steps(page));
     }
   }
 }
