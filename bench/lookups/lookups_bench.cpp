@@ -4,8 +4,15 @@
 // of the loopback fetch.
 //
 // Benchmarks are named Process/<kind> and Fetch/<kind>; bench/lookups/run.sh
-// pairs them. Each page carries the markers its lookup looks for where they
-// cost most: after (or around) 100 KiB of site-like rows.
+// pairs them. Each page is 100 KiB of site-like rows with what its lookup
+// looks for where it costs most: at the end, or around the whole page where
+// the lookup takes the page whole. The answers are as large as the sites make
+// them (the postal list has the 60 rows of one list page).
+//
+// Two stress pages go further than any site does, and are reported apart from
+// the target: <kind>_stress fills the whole 100 KiB with the ID card's answer
+// block or with about 800 postal rows, so every cleaning pass works on all of
+// it, with a marker every row.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
@@ -43,16 +50,23 @@ Text filler(std::size_t bytes) {
 // `head` + filler + `tail`, 100 KiB in all.
 Text page_of(const Text& head, const Text& tail) { return head + filler(kPageSize - head.size() - tail.size()) + tail; }
 
-Text postal_rows_page() {
+// A postal list of up to `rows` rows (as many as fit) at the end of a 100 KiB
+// page, each row as the sites write it (the cell opening, a mark, a place
+// with its city noise and entity, the code in a second cell), then the
+// next-page link; filler before it.
+Text postal_rows_page(std::size_t rows) {
   const Text row_cell = Text(site::kPostalRowCell) + "-- row -->";
-  const Text first = "<table><tr>" + row_cell + Text(site::kPostalMark) + kCounty + "&nbsp;405200</td></tr>";
   const Text row = "<tr>" + row_cell + Text(site::kPostalMark) + kCounty + Text(site::kPostalCityNoise) +
                    "&nbsp;405200</td><td>405200</td></tr>";
   const Text tail = "</table><a>" + Text(site::kPostalListEnd) + "</a>";
-  Text page = first;
-  while (page.size() + row.size() + tail.size() <= kPageSize) page += row;
-  return page + Text(kPageSize - page.size() - tail.size(), ' ') + tail;
+  Text list = "<table><tr>" + row_cell + Text(site::kPostalMark) + kCounty + "&nbsp;405200</td></tr>";
+  for (std::size_t i = 1; i < rows && list.size() + row.size() + tail.size() <= kPageSize; ++i) list += row;
+  list += tail;
+  return filler(kPageSize - list.size()) + list;
 }
+
+// The postal list page of the local lookup service holds at most this many.
+constexpr std::size_t kSiteListRows = 60;
 
 struct Kind {
   const char* name;
@@ -77,13 +91,18 @@ const std::vector<Kind>& kinds() {
         {"own_address", page_of("", "127.0.0.1"), own_address_writes},
         {"ip", page_of("<html>", "<font> >> 1.2.3.4 </font><li>" + Text(site::kIpLocationStart) + kCounty + "</li>"),
          ip_writes},
-        // The block spans the whole page: all of it is cleaned.
-        {"id_card", page_of("<html>" + Text(site::kIdBlockStart), id_fields + Text(site::kIdBlockEnd) + "</html>"),
+        {"id_card",
+         page_of("<html>", Text(site::kIdBlockStart) + id_fields + Text(site::kIdBlockEnd) + "</html>"),
          id_card_writes},
         {"postal_search", page_of("<html>", Text(site::kPostalMark) + "&nbsp;" + kCounty + " 405200</td></html>"),
          postal_search_writes},
-        // About 800 rows, one append each.
-        {"postal_rows", postal_rows_page(), postal_rows_writes},
+        {"postal_rows", postal_rows_page(kSiteListRows), postal_rows_writes},
+        // The block spans the whole page: all of it is cleaned.
+        {"id_card_stress",
+         page_of("<html>" + Text(site::kIdBlockStart), id_fields + Text(site::kIdBlockEnd) + "</html>"),
+         id_card_writes},
+        // About 800 rows, one line each.
+        {"postal_rows_stress", postal_rows_page(kPageSize), postal_rows_writes},
     };
   }();
   return all;
