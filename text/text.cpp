@@ -215,12 +215,12 @@ inline bool equal_bytes(const char* a, const char* b, std::size_t n) {
 
 // Finds occurrences of a non-empty needle in time linear in the haystack.
 // Candidates are the offsets where the needle's first and last bytes stand
-// (scan_candidates, or memchr for a one-byte needle), checked against the
-// needle's middle and, unless every byte offset counts, for beginning a
-// character by the parity of the run of bytes >= 0x80 before them. Should
-// candidates cost more than the bytes they skip (a needle overlapping itself
-// many times, many misaligned hits), the search switches to Knuth-Morris-Pratt,
-// which never looks at a byte twice.
+// (scan_candidates; for a one-byte needle both are the same byte), checked
+// against the needle's middle and, unless every byte offset counts, for
+// beginning a character by the parity of the run of bytes >= 0x80 before
+// them. Should candidates cost more than the bytes they skip (a needle
+// overlapping itself many times, many misaligned hits), the search switches
+// to Knuth-Morris-Pratt, which never looks at a byte twice.
 //
 // fold: ASCII letters compare without case on both sides, every byte of the
 // window included (the second bytes of two-byte characters too).
@@ -241,7 +241,6 @@ class AlignedFinder {
     }
     first_ = choice_of(needle_.front(), fold_);
     last_ = choice_of(needle_.back(), fold_);
-    if (needle_.size() == 1 && !fold_) mode_ = Mode::kByte;
   }
 
   // The first occurrence at offset >= from that begins a character when
@@ -250,49 +249,9 @@ class AlignedFinder {
   // Offsets::kAnyByte. npos when there is none. Successive calls must not move
   // `from` backwards.
   std::size_t find(std::size_t from) {
-    const std::size_t m = needle_.size();
-    if (from > hay_.size() || hay_.size() - from < m) return npos;
-    if (first_pos_ == npos) first_pos_ = from;
-    std::size_t anchor = from;  // a known character start
-    // True when the occurrence at p is the one wanted; otherwise moves the
-    // anchor up to p - 1, which the odd run before p makes a lead byte.
-    const auto wanted = [&](std::size_t p) {
-      if (any_byte_) return true;
-      const std::size_t j = run_start(hay_, anchor, p);
-      if (((p - j) & 1) == 0) return true;
-      anchor = p - 1;
-      return false;
-    };
-    const char* base = hay_.data();
-    std::size_t pos = from;
-    if (mode_ == Mode::kByte) {
-      for (;;) {
-        const void* hit = pos < hay_.size() ? std::memchr(base + pos, needle_[0], hay_.size() - pos) : nullptr;
-        if (!hit) return npos;
-        const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-        if (wanted(p)) return p;
-        pos = p + 1;
-      }
-    }
-    if (mode_ == Mode::kScan) {
-      std::size_t bail = npos;
-      const std::size_t p = scan_candidates(base, pos, hay_.size() - m + 1, m - 1, first_, last_, [&](std::size_t i) {
-        work_ += m;
-        if (work_ > 4 * (i - first_pos_) + kFastPathSlack) {
-          bail = i;
-          return true;
-        }
-        return matches_middle(i) && wanted(i);
-      });
-      if (bail == npos) return p;
-      mode_ = Mode::kKmp;
-      pos = bail;
-    }
-    for (;;) {
-      const std::size_t p = kmp_search(pos);
-      if (p == npos || wanted(p)) return p;
-      pos = p + 1;
-    }
+    std::size_t p = npos;
+    find_many(from, &p, 1);
+    return p;
   }
 
   // Up to `cap` occurrences, in order, into found[]: those find(from),
@@ -300,45 +259,56 @@ class AlignedFinder {
   // the occurrence before (m the needle's length). Returns how many; fewer
   // than cap means there are no more. One candidate scan serves them all,
   // rather than a scan started afresh for each: what a page with a marker in
-  // every row needs. A one-byte needle goes through the scan too (its first
-  // and last byte are the same), cheaper than a memchr call per occurrence.
+  // every row needs.
   std::size_t find_many(std::size_t from, std::size_t* found, std::size_t cap) {
     const std::size_t m = needle_.size();
     std::size_t n = 0;
-    if (cap == 0) return 0;
-    if (mode_ != Mode::kKmp && from <= hay_.size() && hay_.size() - from >= m) {
-      if (first_pos_ == npos) first_pos_ = from;
-      std::size_t anchor = from;  // a known character start, as in find()
+    if (cap == 0 || from > hay_.size() || hay_.size() - from < m) return 0;
+    if (first_pos_ == npos) first_pos_ = from;
+    std::size_t anchor = from;  // a known character start
+    // True when the occurrence at p is one wanted; otherwise moves the anchor
+    // up to p - 1, which the odd run before p makes a lead byte.
+    const auto wanted = [&](std::size_t p) {
+      if (any_byte_) return true;
+      const std::size_t j = run_start(hay_, anchor, p);
+      if (((p - j) & 1) == 0) return true;
+      anchor = p - 1;
+      return false;
+    };
+    // Takes the occurrence at p, the search going on right after it; true
+    // once found[] is full.
+    const auto take = [&](std::size_t p) {
+      found[n++] = p;
+      from = anchor = p + m;
+      return n == cap;
+    };
+    std::size_t pos = from;
+    if (mode_ == Mode::kScan) {
       std::size_t bail = npos;
-      scan_candidates(hay_.data(), from, hay_.size() - m + 1, m - 1, first_, last_, [&](std::size_t i) {
-        if (i < from) return false;  // inside the occurrence found last
+      scan_candidates(hay_.data(), pos, hay_.size() - m + 1, m - 1, first_, last_, [&](std::size_t i) {
+        if (i < from) return false;  // inside the occurrence taken last
         work_ += m;
         if (work_ > 4 * (i - first_pos_) + kFastPathSlack) {
           bail = i;
           return true;
         }
-        if (!matches_middle(i)) return false;
-        if (!any_byte_) {
-          const std::size_t j = run_start(hay_, anchor, i);
-          if (((i - j) & 1) != 0) {
-            anchor = i - 1;
-            return false;
-          }
-        }
-        found[n++] = i;
-        from = anchor = i + m;
-        return n == cap;
+        return matches_middle(i) && wanted(i) && take(i);
       });
       if (bail == npos) return n;
-      mode_ = Mode::kKmp;  // the rest as find() goes on after bailing out
+      mode_ = Mode::kKmp;
+      pos = bail;
     }
-    while (n < cap) {
-      const std::size_t p = find(from);
-      if (p == npos) break;
-      found[n++] = p;
-      from = p + m;
+    for (;;) {
+      const std::size_t p = kmp_search(pos);
+      if (p == npos) return n;
+      if (!wanted(p)) {
+        pos = p + 1;
+      } else if (take(p)) {
+        return n;
+      } else {
+        pos = from;
+      }
     }
-    return n;
   }
 
  private:
@@ -398,7 +368,7 @@ class AlignedFinder {
   std::string folded_;
   ByteChoice first_{};
   ByteChoice last_{};
-  enum class Mode { kByte, kScan, kKmp };
+  enum class Mode { kScan, kKmp };
   Mode mode_ = Mode::kScan;
   std::size_t first_pos_ = npos;
   std::size_t work_ = 0;
