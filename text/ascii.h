@@ -19,6 +19,9 @@ inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 // `c` with A-Z lowered to a-z; every other byte unchanged.
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// `c` with a-z raised to A-Z; every other byte unchanged.
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // True when every byte of `s` is an ASCII digit 0-9; true for the empty view.
 // ("0519") -> true; ("05 19"), ("\xA3\xB0") -> false.
 constexpr bool all_ascii_digits(std::string_view s) {

@@ -1,5 +1,7 @@
 #include "text/text.h"
 
+#include "text/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -24,7 +26,7 @@ constexpr std::size_t npos = std::string_view::npos;
 // A byte >= 0x80 begins a two-byte character (or is an incomplete final one).
 inline bool is_lead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
-inline char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char fold_ascii(char c) { return ascii_lower(c); }
 
 // Clamps a 64-bit value into 0..hi.
 inline std::size_t clamp_offset(long long v, std::size_t hi) {
@@ -233,7 +235,7 @@ class AlignedFinder {
       : hay_(hay), needle_(needle), any_byte_(offsets == Offsets::kAnyByte) {
     // Folding matters only for a needle holding a letter: a byte that is no
     // letter matches only itself either way.
-    if (fold && std::any_of(needle.begin(), needle.end(), [](char c) { return fold_ascii(c) != to_upper_ascii(c); })) {
+    if (fold && std::any_of(needle.begin(), needle.end(), [](char c) { return ascii_lower(c) != ascii_upper(c); })) {
       fold_ = true;
       folded_.assign(needle);
       for (char& c : folded_) c = fold_ascii(c);
@@ -312,8 +314,6 @@ class AlignedFinder {
   }
 
  private:
-  static char to_upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
   char hay_byte(std::size_t i) const { return fold_ ? fold_ascii(hay_[i]) : hay_[i]; }
 
   // The needle's bytes between its first and its last stand at offset i.
@@ -397,8 +397,8 @@ std::size_t last_aligned_forward(std::string_view h, std::string_view needle, bo
 // to candidates at the needle's first byte, and the run of bytes >= 0x80
 // before a candidate (remembered, so no byte is walked twice) tells whether it
 // begins a character. When that first byte turns out to be common ("<" in a
-// page), the part not yet searched is handed to the forward scan, whose memmem
-// skips faster; it also keeps the worst case linear.
+// page), the part not yet searched is handed to the forward scan, whose
+// candidate scan skips faster; it also keeps the worst case linear.
 std::size_t last_aligned(std::string_view h, std::string_view needle) {
   const std::size_t m = needle.size();
   if (m > h.size()) return npos;
@@ -683,11 +683,9 @@ Text remove_spaces(std::string_view t) {
   return out;
 }
 
-Text to_lower(std::string_view t) { return map_ascii(t, fold_ascii); }
+Text to_lower(std::string_view t) { return map_ascii(t, ascii_lower); }
 
-Text to_upper(std::string_view t) {
-  return map_ascii(t, [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
-}
+Text to_upper(std::string_view t) { return map_ascii(t, ascii_upper); }
 
 std::vector<std::string_view> split_text_views(std::string_view t, std::string_view sep, std::optional<int> count) {
   const long long limit = count ? std::max(*count, 0) : -1;  // -1: no limit
