@@ -21,7 +21,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "lookups/pages/id_card.h"
@@ -30,6 +29,7 @@
 #include "lookups/pages/postal.h"
 #include "lookups/site_contract.h"
 #include "net/fetch.h"
+#include "tests/support/loopback_servers.h"
 
 namespace chaxun {
 namespace {
@@ -108,34 +108,17 @@ const std::vector<Kind>& kinds() {
   return all;
 }
 
-class LoopbackSite {
- public:
-  LoopbackSite() {
+// The kinds' pages, each at /<kind>, started at the first fetch.
+const net_test::HttpServer& site() {
+  static const net_test::HttpServer server([](httplib::Server& routes) {
     for (const Kind& kind : kinds()) {
       const Text* page = &kind.page;
-      server_.Get(std::string("/") + kind.name, [page](const httplib::Request&, httplib::Response& res) {
+      routes.Get(std::string("/") + kind.name, [page](const httplib::Request&, httplib::Response& res) {
         res.set_content(*page, "text/html");
       });
     }
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
-  }
-  ~LoopbackSite() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url(const char* kind) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + kind; }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
-LoopbackSite& site() {
-  static LoopbackSite instance;
-  return instance;
+  });
+  return server;
 }
 
 void process(benchmark::State& state, const Kind* kind) {
@@ -147,7 +130,7 @@ void process(benchmark::State& state, const Kind* kind) {
 }
 
 void fetch(benchmark::State& state, const Kind* kind) {
-  const std::string url = site().url(kind->name);
+  const std::string url = site().url(std::string("/") + kind->name);
   for (auto _ : state) {
     Text page = fetch_page_text(url);
     if (page.size() != kind->page.size()) {

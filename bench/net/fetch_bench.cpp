@@ -22,11 +22,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/fetch.h"
 #include "net/http_layer.h"
+#include "tests/support/loopback_servers.h"
 
 extern char** environ;
 
@@ -100,23 +100,22 @@ int main(int argc, char** argv) {
     std::string body;
   };
   std::vector<Size> sizes = {{"1MiB", 1u << 20, {}}, {"64MiB", 64u << 20, {}}};
-  httplib::Server server;
   for (Size& s : sizes) {
     s.body.resize(s.bytes);
     for (std::size_t i = 0; i < s.bytes; ++i) s.body[i] = static_cast<char>(i * 31 % 251);
-    const std::string* body = &s.body;
-    const std::string path = std::string("/").append(s.name);
-    // Served straight from the prepared bytes: the server copies nothing.
-    server.Get(path, [body](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(body->size(), "application/octet-stream",
-                               [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(body->data() + offset, std::min<std::size_t>(length, 1 << 20));
-                               });
-    });
   }
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::yield();
+  const chaxun::net_test::HttpServer server([&](httplib::Server& routes) {
+    for (const Size& s : sizes) {
+      const std::string* body = &s.body;
+      // Served straight from the prepared bytes: the server copies nothing.
+      routes.Get(std::string("/").append(s.name), [body](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(body->size(), "application/octet-stream",
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                   return sink.write(body->data() + offset, std::min<std::size_t>(length, 1 << 20));
+                                 });
+      });
+    }
+  });
 
   const char* shm = std::getenv("BENCH_SHM_DIR");
   const std::string mem_target = std::string(shm ? shm : "/dev/shm") + "/chaxun-fetch-bench.body";
@@ -126,8 +125,7 @@ int main(int argc, char** argv) {
   std::string json = "[";
   bool all_ok = true;
   for (const Size& s : sizes) {
-    std::string url = "http://127.0.0.1:";
-    url.append(std::to_string(port)).append("/").append(s.name);
+    const std::string url = server.url(std::string("/").append(s.name));
     std::vector<double> fetch_times, plain_times, round_ratios, cli_times;
     auto time_fetch = [&] {
       chaxun::Text headers;
@@ -185,8 +183,6 @@ int main(int argc, char** argv) {
               "(*) curl command line writing to tmpfs, process start included; for orientation only.\n");
   json += "]\n";
   if (json_path) std::ofstream(json_path) << json;
-  server.stop();
-  listener.join();
   if (!all_ok) std::fprintf(stderr, "a fetch gave the wrong number of bytes or curl failed\n");
   return all_ok ? 0 : 1;
 }
