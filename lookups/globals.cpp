@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "lookups/no_destructor.h"
-
 namespace chaxun {
 
 std::atomic<LookupKind> LookupMode{LookupKind::None};
@@ -18,20 +16,18 @@ struct PostalPage {
 
 // Never destroyed: workers may still store into it while the process ends.
 PostalPage& postal_state() {
-  static NoDestructor<PostalPage> state;
-  return state.get();
+  static PostalPage* const state = new PostalPage;
+  return *state;
 }
 
 }  // namespace
 
 void store_postal_page(const Text& answer) {
   PostalPage& state = postal_state();
-  Text copy = answer;  // copied outside the lock
-  Text previous;       // released outside the lock
+  Text copy = answer;  // copied outside the lock; takes the old text, released outside it
   {
     std::lock_guard lock(state.mutex);
     if (state.released) return;
-    previous.swap(state.text);
     state.text.swap(copy);
   }
 }

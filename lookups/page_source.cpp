@@ -1,6 +1,5 @@
 #include "lookups/page_source.h"
 
-#include "lookups/no_destructor.h"
 #include "net/fetch.h"
 
 namespace chaxun {
@@ -24,8 +23,9 @@ class NetworkPages final : public PageSource {
 }  // namespace
 
 PageSource& network_pages() {
-  static NoDestructor<NetworkPages> pages;
-  return pages.get();
+  // Never destroyed: workers may still fetch while the process ends.
+  static NetworkPages* const pages = new NetworkPages;
+  return *pages;
 }
 
 }  // namespace chaxun
