@@ -2,6 +2,7 @@
 // lookups show for them.
 #pragma once
 
+#include "lookups/site_contract.h"
 #include "text/text.h"
 
 namespace chaxun::gbk {
@@ -22,21 +23,18 @@ inline const Text kMonth = "\xD4\xC2";                                 // 月
 inline const Text kDay = "\xC8\xD5";                                   // 日
 inline const Text kFullWidthColon = "\xA3\xBA";                        // ：
 inline const Text kFullWidthSpace = "\xA1\xA1";                        // 　
-inline const Text kCircle = "\xA1\xF2";                                // ◎
-inline const Text kNextPage = "\xCF\xC2\xD2\xBB\xD2\xB3";              // 下一页
-inline const Text kSexLabel = "\xD0\xD4\xB1\xF0\xA3\xBA";              // 性别：
-inline const Text kIssueMarker = "\xB7\xA2\xD6\xA4\xB5\xD8";           // 发证地
-inline const Text kLocationLabel = "\xB1\xBE\xD5\xBE\xD6\xF7\xCA\xFD\xBE\xDD\xA3\xBA";  // 本站主数据：
-inline const Text kIdBlockStart =
-    "\xB5\xE3\xBB\xF7\xD5\xE2\xC0\xEF\xB2\xE9\xD1\xAF\xD1\xE9\xD6\xA4\xC9\xED\xB7\xDD\xD6\xA4"
-    "\xBA\xC5\xC2\xEB\xBC\xB0\xD5\xD5\xC6\xAC\xB5\xC4\xD5\xE6\xCA\xB5\xD7\xCA\xC1\xCF";  // 点击这里查询验证身份证号码及照片的真实资料
-inline const Text kIdBlockEnd = "\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB *++</td>";  // 查询结果 *++</td>
+// The markers the pages are cut at, as the lookups and the sites share them.
+inline const Text kCircle{site::kPostalMark};          // ◎
+inline const Text kNextPage{site::kPostalListEnd};     // 下一页
+inline const Text kIssueMarker{site::kIdIssueMarker};  // 发证地
+inline const Text kLocationLabel{site::kIpLocationStart};  // 本站主数据：
+inline const Text kIdBlockStart{site::kIdBlockStart};
+inline const Text kIdBlockEnd{site::kIdBlockEnd};  // 查询结果 *++</td>
+inline const Text kPresentLabel{site::kIdPresentLabel};  // 部分或全部现为：
 
 // The lines of the fixture pages' answers.
 inline const Text kBirthDate = "1990" + kYear + "01" + kMonth + "01" + kDay;  // 1990年01月01日
 inline const Text kIpLocation = kChongqingCity + " " + kTelecom;             // 重庆市 电信
-inline const Text kPresentLabel =
-    "\xB2\xBF\xB7\xD6\xBB\xF2\xC8\xAB\xB2\xBF\xCF\xD6\xCE\xAA\xA3\xBA";  // 部分或全部现为：
 // area_code.html with every ":" as "：".
 inline const Text kAreaCodeShown = "<html><body>\xC7\xF8\xBA\xC5" + kFullWidthColon + "023 " +  // 区号
                                    kChongqingCity + "<br>\xB8\xFC\xD0\xC2 12" + kFullWidthColon + "30" +  // 更新
