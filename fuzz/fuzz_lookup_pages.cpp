@@ -15,8 +15,8 @@
 #include "lookups/pages/postal.h"
 #include "lookups/site_contract.h"
 #include "lookups/sites.h"
-#include "text/pattern.h"
 #include "text/text.h"
+#include "tests/lookups/mobile_reference.h"
 
 using namespace chaxun;
 using fuzz::is_text;
@@ -51,24 +51,10 @@ bool has_character(std::string_view t, char c) {
   return false;
 }
 
-// The mobile cells as the plain reference finds them: "&nbsp;" as a blank,
-// then every group 1 of the cell pattern.
-std::vector<Text> reference_mobile_cells(std::string_view page) {
-  static const Pattern pattern = [] {
-    Pattern p;
-    p.compile(site::kMobileCellPattern);
-    return p;
-  }();
-  const Text subject = replace_all(page, site::kNbsp, " ");
-  std::vector<Text> values;
-  for (const PatternMatch& m : pattern.search_all(subject)) values.push_back(group_text(m, subject, 1));
-  return values;
-}
-
 void check_mobile(std::string_view page) {
   const BoxWrites writes = mobile_writes(page);
   FUZZ_CHECK(all_texts(writes));
-  const std::vector<Text> cells = reference_mobile_cells(page);
+  const std::vector<Text> cells = ref::mobile_cells(page);
   if (cells.size() != static_cast<std::size_t>(site::kMobileCellCount)) {
     FUZZ_CHECK(writes.empty());
     return;

@@ -14,9 +14,9 @@
 #include "lookups/pages/postal.h"
 #include "lookups/site_contract.h"
 #include "net/url.h"
-#include "text/pattern.h"
 #include "tests/fixtures/fixture_site.h"
 #include "tests/lookups/gbk_samples.h"
+#include "tests/lookups/mobile_reference.h"
 #include "tests/lookups/recording_view.h"
 
 namespace chaxun {
@@ -191,11 +191,7 @@ TEST(LookupPages, MobileCellsAsThePatternFindsThem) {
   // The cells are found as "class=tdc2>(.*?)</TD>" finds them in the page
   // with "&nbsp;" as blanks; the pattern is the reference here.
   auto by_pattern = [](std::string_view page) -> BoxWrites {
-    const Text cleaned = replace_all(page, "&nbsp;", " ");
-    Pattern pattern;
-    pattern.compile(site::kMobileCellPattern);
-    std::vector<Text> v;
-    for (const PatternMatch& m : pattern.search_all(cleaned)) v.push_back(group_text(m, cleaned, 1));
+    const std::vector<Text> v = ref::mobile_cells(page);
     if (v.size() != 5) return {};
     return {BoxWrite::append(Box::Display, {Text(kMobileNumberLabel), v[0], "\r\n", Text(kMobilePlaceLabel), v[1],
                                             "\r\n", Text(kMobileCardLabel), v[2], "\r\n", Text(kMobileAreaLabel),
