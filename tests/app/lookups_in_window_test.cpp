@@ -79,11 +79,7 @@ void LookupsInWindowTest::phone() {
   QTRY_COMPARE(display(), with_crlf(kAreaCodeShown));
   // Seven digits: the five mobile lines.
   query(QStringLiteral("1390000"));
-  const Text mobile_lines = Text(chaxun::kMobileNumberLabel) + "1390000 \r\n" + Text(chaxun::kMobilePlaceLabel) +
-                            kChongqing + " " + kLiangping + "\r\n" + Text(chaxun::kMobileCardLabel) + kGlobal +
-                            "\r\n" + Text(chaxun::kMobileAreaLabel) + "023\r\n" + Text(chaxun::kMobilePostalLabel) +
-                            "405200";
-  QTRY_COMPARE(display(), mobile_lines);
+  QTRY_COMPARE(display(), kMobileShown);
 }
 
 void LookupsInWindowTest::ip_and_own_address() {
@@ -99,9 +95,7 @@ void LookupsInWindowTest::ip_and_own_address() {
 void LookupsInWindowTest::id_card() {
   QTest::mouseClick(window_->id_button(), Qt::LeftButton);
   query(QStringLiteral("50022819900101123X"));
-  QTRY_COMPARE(display(), Text(chaxun::kIdSexLine) + kMale + "\r\n" + Text(chaxun::kIdBirthLine) + kBirthDate +
-                              "\r\n" + Text(chaxun::kIdIssueLine) + kChongqingCity + kLiangpingCounty + "\r\n" +
-                              kPresentLabel + kChongqingCity + kLiangpingDistrict);
+  QTRY_COMPARE(display(), kIdCardShown);
 }
 
 void LookupsInWindowTest::postal() {
@@ -109,9 +103,7 @@ void LookupsInWindowTest::postal() {
   QTest::mouseClick(window_->postal_button(), Qt::LeftButton);
   QCOMPARE(window_->get_content(Box::Input), Text(chaxun::ui::kPostalSample));
   query(chaxun::gbk_to_qstring(chaxun::ui::kPostalSample));
-  const Text county = kChongqingCity + " " + kLiangpingCounty;
-  QTRY_COMPARE(display(), county + " 405200\r\n" + county + " " + kLiangshan + " 405200\r\n\r\n" + county + " " +
-                              kPingjin + " 405211\r\n");
+  QTRY_COMPARE(display(), kPostalRowsShown);
   QCOMPARE(chaxun::net_test::body_of(site_->requests().back()),
            std::string("region=%D6%D8%C7%EC%CA%D0&county=%C1%BA%C6%BD%CF%D8"));
   // A postal code: the search page's one result.

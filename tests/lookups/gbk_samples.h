@@ -2,6 +2,8 @@
 // lookups show for them.
 #pragma once
 
+#include "lookups/pages/id_card.h"
+#include "lookups/pages/phone.h"
 #include "lookups/site_contract.h"
 #include "text/text.h"
 
@@ -40,5 +42,16 @@ inline const Text kAreaCodeShown = "<html><body>\xC7\xF8\xBA\xC5" + kFullWidthCo
                                    kChongqingCity + "<br>\xB8\xFC\xD0\xC2 12" + kFullWidthColon + "30" +  // 更新
                                    kFullWidthColon + "45 <a href=\"http" + kFullWidthColon +
                                    "//x/\">x</a></body></html>\n";
+// What the lookups show for the fixture pages of a mobile number, an ID card
+// number and a two-word postal search.
+inline const Text kMobileShown = Text(kMobileNumberLabel) + "1390000 \r\n" + Text(kMobilePlaceLabel) + kChongqing +
+                                 " " + kLiangping + "\r\n" + Text(kMobileCardLabel) + kGlobal + "\r\n" +
+                                 Text(kMobileAreaLabel) + "023\r\n" + Text(kMobilePostalLabel) + "405200";
+inline const Text kIdCardShown = Text(kIdSexLine) + kMale + "\r\n" + Text(kIdBirthLine) + kBirthDate + "\r\n" +
+                                 Text(kIdIssueLine) + kChongqingCity + kLiangpingCounty + "\r\n" + kPresentLabel +
+                                 kChongqingCity + kLiangpingDistrict;
+inline const Text kPostalCounty = kChongqingCity + " " + kLiangpingCounty;  // 重庆市 梁平县
+inline const Text kPostalRowsShown = kPostalCounty + " 405200\r\n" + kPostalCounty + " " + kLiangshan +
+                                     " 405200\r\n\r\n" + kPostalCounty + " " + kPingjin + " 405211\r\n";
 
 }  // namespace chaxun::gbk

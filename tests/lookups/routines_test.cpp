@@ -25,13 +25,6 @@ using test::ViewCall;
 
 using Routine = void (*)(LookupView&, const Sites&, PageSource&);
 
-const Text kIdLines = Text(kIdSexLine) + kMale + "\r\n" + Text(kIdBirthLine) + kBirthDate + "\r\n" +
-                      Text(kIdIssueLine) + kChongqingCity + kLiangpingCounty + "\r\n" + kPresentLabel +
-                      kChongqingCity + kLiangpingDistrict;
-const Text kCounty = kChongqingCity + " " + kLiangpingCounty;  // 重庆市 梁平县
-const Text kPostalRows = kCounty + " 405200\r\n" + kCounty + " " + kLiangshan + " 405200\r\n\r\n" + kCounty + " " +
-                         kPingjin + " 405211\r\n";
-
 TEST(LookupRoutines, RequestsAsTheSiteReceivesThemAndWhatTheBoxesShow) {
   struct Case {
     const char* rule;
@@ -55,10 +48,7 @@ TEST(LookupRoutines, RequestsAsTheSiteReceivesThemAndWhatTheBoxesShow) {
        "\xC7\xF8\xBA\xC5-\xB5\xE7\xBB\xB0 \xBF\xC9", kAreaCodeShown},
       // Reaches the fixture site through "host:port:8080".
       {"mobile", Routine{lookup_mobile}, "1390000", "GET /search.asp?action=mobile&mobile=1390000 HTTP/1.1", "",
-       "1390000",
-       Text(kMobileNumberLabel) + "1390000 \r\n" + Text(kMobilePlaceLabel) + kChongqing + " " + kLiangping + "\r\n" +
-           Text(kMobileCardLabel) + kGlobal + "\r\n" + Text(kMobileAreaLabel) + "023\r\n" +
-           Text(kMobilePostalLabel) + "405200"},
+       "1390000", kMobileShown},
       // The input box cleaned of scheme and last path part.
       {"ip", Routine{lookup_ip}, "http://www.example.com/a/b.html",
        "GET /ips.asp?ip=www.example.com/a&action=2 HTTP/1.1", "", "www.example.com/a",
@@ -67,7 +57,7 @@ TEST(LookupRoutines, RequestsAsTheSiteReceivesThemAndWhatTheBoxesShow) {
        Text(fixture::kEchoedAddress), ""},
       {"id card", Routine{lookup_id_card}, "50022819900101123X",
        "GET /idsearch/index.asp?action=idcard&userid=50022819900101123X&B1=%B2%E9+%D1%AF HTTP/1.1", "",
-       "50022819900101123X", kIdLines},
+       "50022819900101123X", kIdCardShown},
       {"postal code", Routine{lookup_postal_get}, "405200",
        "GET /post/search.asp?area=%34%30%35%32%30%30&action=area2zip HTTP/1.1", "", "405200",
        kChongqingCity + kLiangpingCounty + " 405200"},
@@ -75,12 +65,12 @@ TEST(LookupRoutines, RequestsAsTheSiteReceivesThemAndWhatTheBoxesShow) {
       {"one place name", Routine{lookup_postal_place}, kLiangpingCounty + " ",
        "GET /post/search.asp?area=" + e_county + "%20&action=area2zip HTTP/1.1", "", kLiangpingCounty + " ",
        kChongqingCity + kLiangpingCounty + " 405200"},
-      {"two place names", Routine{lookup_postal_place}, kCounty, "POST /post/Search.aspx HTTP/1.1",
-       "region=" + e_city + "&county=" + e_county, kCounty, kPostalRows},
-      {"three place names", Routine{lookup_postal_place}, kCounty + " " + kLiangshan,
+      {"two place names", Routine{lookup_postal_place}, kPostalCounty, "POST /post/Search.aspx HTTP/1.1",
+       "region=" + e_city + "&county=" + e_county, kPostalCounty, kPostalRowsShown},
+      {"three place names", Routine{lookup_postal_place}, kPostalCounty + " " + kLiangshan,
        "POST /post/Search.aspx HTTP/1.1",
        "region=" + e_city + "&city=%CF%BD%CF%D8&county=" + e_county + "&address=%C1%BA%C9%BD%D5%F2",
-       kCounty + " " + kLiangshan, kPostalRows},
+       kPostalCounty + " " + kLiangshan, kPostalRowsShown},
   };
   fixture::FixtureSite site;
   for (const Case& c : cases) {
@@ -160,12 +150,12 @@ TEST(LookupRoutines, PostalPlaceWithoutAnAnswerShowsNothing) {
     Bytes answer;
     std::vector<std::string> requests;
   };
-  const Text four_words = kCounty + " " + kLiangshan + " 1";
+  const Text four_words = kPostalCounty + " " + kLiangshan + " 1";
   const std::vector<Case> cases = {
       // Four words: nothing asked, nothing written.
       {"four words", four_words, {}, {}},
       // The fetch's fallback body (255 zero bytes) is an empty answer.
-      {"fallback body", kCounty, Bytes(255, 0),
+      {"fallback body", kPostalCounty, Bytes(255, 0),
        {"POST http://postal.test/post/Search.aspx region=%D6%D8%C7%EC%CA%D0&county=%C1%BA%C6%BD%CF%D8"}},
   };
   for (const Case& c : cases) {
