@@ -132,7 +132,14 @@ std::string_view block_carrier(std::string_view digits) { return texts().operato
 
 std::string shown_query(std::string_view text) {
   constexpr std::size_t kMaxCharacters = 40;
-  const std::string_view head = text.substr(0, kMaxCharacters * 4);
+  // Enough bytes for 40 characters, the cut moved back to the start of a
+  // UTF-8 character (at most three bytes) so that long UTF-8 is still read as UTF-8.
+  std::size_t end = std::min(text.size(), kMaxCharacters * 4);
+  for (int back = 0; back < 3 && end > 0 && end < text.size() &&
+                     (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
+       ++back)
+    --end;
+  const std::string_view head = text.substr(0, end);
   std::string utf8 = is_utf8(head) ? std::string(head) : gbk_to_utf8_lossy(head);
   std::string out;
   std::size_t characters = 0;
@@ -141,7 +148,7 @@ std::string shown_query(std::string_view text) {
     if ((c & 0xC0) != 0x80 && ++characters > kMaxCharacters) break;
     out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
   }
-  // A cut inside the first 160 bytes may split a character: drop its start.
+  // A cut inside the bytes read may split a character: drop its start.
   if (characters > kMaxCharacters || head.size() < text.size()) {
     while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0 && !is_utf8(out)) out.pop_back();
     out += "\xE2\x80\xA6";  // …
