@@ -266,7 +266,10 @@ IpQuery parse_ip_query(std::string_view text) {
   if (rest.empty()) return query;
   query.type = IpQuery::Type::kInvalid;
   if (rest.size() > 300) return query;
-  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+  // A scheme only at the front: "a.com/r?u=http://b.com" asks for a.com.
+  if (const std::size_t scheme = rest.find("://");
+      scheme != std::string_view::npos && rest.find_first_of("/?#") == scheme + 1)
+    rest.remove_prefix(scheme + 3);
   if (const std::size_t cut = rest.find_first_of("/?#"); cut != std::string_view::npos) rest = rest.substr(0, cut);
   if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
   if (!rest.empty() && rest.front() == '[') {
