@@ -10,6 +10,7 @@
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
 #include "service/common/responses.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
@@ -86,12 +87,6 @@ void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
   }
 }
 
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 std::optional<IpData> load_ip_data(const std::string& data_dir, std::string& error) {
@@ -128,7 +123,7 @@ std::vector<std::string> ip_data_report(const IpData& data) {
 IpAnswer answer_ip(std::string_view query, const IpData& data, const Resolver& resolver) {
   IpAnswer answer;
   IpQuery parsed = parse_ip_query(query);
-  answer.query = std::string(trim_blanks(query));
+  answer.query = std::string(trim_ascii_controls(query));
   IpAddress address;
   switch (parsed.type) {
     case IpQuery::Type::kEmpty:
