@@ -318,7 +318,8 @@ std::optional<IpLocation> QqwryReader::find(std::uint32_t ip) const {
     }
   }
   if (!province.empty()) {
-    location.country = gbk_to_utf8_lossy(kChina);
+    static const std::string china = gbk_to_utf8_lossy(kChina);
+    location.country = china;
     location.province = gbk_to_utf8_lossy(province);
     location.city = gbk_to_utf8_lossy(place.substr(province.size()));
   } else {
