@@ -123,10 +123,16 @@ std::string_view without_country_code(std::string_view digits) {
   return digits;
 }
 
-
-std::string place_of(const City& city) { return city.province == city.city ? city.province : city.province + " " + city.city; }
-
 }  // namespace
+
+std::string place_name(std::string_view province, std::string_view city) {
+  std::string out(province);
+  if (city != province) {
+    out += ' ';
+    out += city;
+  }
+  return out;
+}
 
 std::string_view block_carrier(std::string_view digits) { return texts().operators[block_operator(digits)]; }
 
@@ -245,7 +251,7 @@ MobileAnswer PhoneDirectory::mobile(std::string_view query) const {
       answer.outcome = MobileAnswer::Outcome::kFound;
       answer.province = city.province;
       answer.city = city.city;
-      answer.place = place_of(city);
+      answer.place = place_name(city.province, city.city);
       const std::string& name = carrier_names_[static_cast<std::size_t>(prefixes_->carrier_index(prefix))];
       answer.card_type = name.empty() ? fallback_carrier() : name;
       answer.area_code = city.area_code;
