@@ -20,6 +20,7 @@
 #include "fuzz/fuzz_check.h"
 #include "service/common/mapped_file.h"
 #include "service/phone/phone_data.h"
+#include "text/ascii.h"
 
 using namespace chaxun;
 using namespace chaxun::sites;
@@ -82,13 +83,6 @@ std::string stored_zip(std::string_view content) {
   return zip;
 }
 
-bool all_digits(std::string_view text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 void check_prefix_table(std::string_view archive) {
   std::string error;
   const auto table = MobilePrefixTable::parse(ByteView(archive), kName, error);
@@ -99,8 +93,8 @@ void check_prefix_table(std::string_view archive) {
   (void)table->data_date();
   FUZZ_CHECK(table->record_count() <= MobilePrefixTable::kLastPrefix - MobilePrefixTable::kFirstPrefix + 1);
   for (const City& city : table->cities()) {
-    FUZZ_CHECK(!city.province.empty() && !city.city.empty() && !city.area_code.empty() && all_digits(city.area_code));
-    FUZZ_CHECK((city.postal_code.empty() || city.postal_code.size() == 6) && all_digits(city.postal_code));
+    FUZZ_CHECK(!city.province.empty() && !city.city.empty() && !city.area_code.empty() && all_ascii_digits(city.area_code));
+    FUZZ_CHECK((city.postal_code.empty() || city.postal_code.size() == 6) && all_ascii_digits(city.postal_code));
   }
   // The first two blocks, the last prefix and the neighbours of the range.
   std::size_t held = 0;
@@ -147,7 +141,7 @@ void check_descriptions(std::string_view document) {
     keys[pairs.back().first] = pairs.back().second;
   }
   for (const auto& [key, value] : keys) {
-    FUZZ_CHECK(key.size() >= 1 && key.size() <= 15 && all_digits(key));
+    FUZZ_CHECK(key.size() >= 1 && key.size() <= 15 && all_ascii_digits(key));
     FUZZ_CHECK(table->exact(key) == value);
     // The longest key a longer number starts with is this one or longer.
     const auto longest = table->longest_prefix(key + "0", key.size());

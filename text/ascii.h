@@ -1,6 +1,7 @@
 // Byte-level ASCII helpers that allocate nothing (the escape allocates its
-// result only): letter-case-insensitive equality and prefix tests, and the
-// two-hex-digit escape of bytes ("%D6", "=0A", "D6").
+// result only): digit tests, trimming of control bytes, letter-case-insensitive
+// equality and prefix tests, and the two-hex-digit escape of bytes ("%D6",
+// "=0A", "D6").
 //
 // Only the ASCII letters A-Z and a-z have a letter case, as everywhere in the
 // toolkit; every other byte, 0x80 and above included, matches only itself.
@@ -22,13 +23,25 @@ constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<c
 // `c` with a-z raised to A-Z; every other byte unchanged.
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// True for the ASCII digits 0-9 only (no locale, no full-width digits).
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 // True when every byte of `s` is an ASCII digit 0-9; true for the empty view.
 // ("0519") -> true; ("05 19"), ("\xA3\xB0") -> false.
 constexpr bool all_ascii_digits(std::string_view s) {
   for (char c : s) {
-    if (c < '0' || c > '9') return false;
+    if (!is_ascii_digit(c)) return false;
   }
   return true;
+}
+
+// `s` without the ASCII control bytes and blanks (0x00-0x20) at both ends;
+// 0x7F and every byte above stay, so a GBK full-width blank is kept. A view
+// into `s`. ("\t a b\r\n") -> "a b"; ("  "), ("") -> "".
+constexpr std::string_view trim_ascii_controls(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
 }
 
 // True when `a` and `b` have the same length and their bytes are equal with

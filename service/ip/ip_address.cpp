@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace chaxun::sites {
 
 std::uint64_t IpAddress::v6_high() const {
@@ -23,8 +25,7 @@ std::optional<std::uint32_t> IpAddress::mapped_v4() const {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 std::optional<std::uint32_t> parse_ipv4(std::string_view text) {
   std::uint32_t value = 0;
@@ -33,7 +34,7 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view text) {
   while (parts < 4) {
     std::size_t start = i;
     std::uint32_t part = 0;
-    while (i < text.size() && is_digit(text[i]) && i - start < 3) part = part * 10 + static_cast<std::uint32_t>(text[i++] - '0');
+    while (i < text.size() && is_ascii_digit(text[i]) && i - start < 3) part = part * 10 + static_cast<std::uint32_t>(text[i++] - '0');
     const std::size_t digits = i - start;
     if (digits == 0 || part > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;
     value = (value << 8) | part;
@@ -248,14 +249,14 @@ bool valid_domain(std::string_view name) {
     const std::string_view label = name.substr(start, end - start);
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
     for (char c : label) {
-      const bool ok = is_digit(c) || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
+      const bool ok = is_ascii_digit(c) || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
       if (!ok) return false;
     }
     last = label;
     start = end + 1;
   }
   // A name whose last label is all digits would be read as a short IPv4 form.
-  return !std::all_of(last.begin(), last.end(), is_digit);
+  return !all_ascii_digits(last);
 }
 
 }  // namespace
@@ -266,7 +267,10 @@ IpQuery parse_ip_query(std::string_view text) {
   if (rest.empty()) return query;
   query.type = IpQuery::Type::kInvalid;
   if (rest.size() > 300) return query;
-  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+  // A scheme only at the front: "a.com/r?u=http://b.com" asks for a.com.
+  if (const std::size_t scheme = rest.find("://");
+      scheme != std::string_view::npos && rest.find_first_of("/?#") == scheme + 1)
+    rest.remove_prefix(scheme + 3);
   if (const std::size_t cut = rest.find_first_of("/?#"); cut != std::string_view::npos) rest = rest.substr(0, cut);
   if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
   if (!rest.empty() && rest.front() == '[') {
@@ -289,9 +293,7 @@ IpQuery parse_ip_query(std::string_view text) {
   }
   if (!rest.empty() && rest.back() == '.') rest.remove_suffix(1);
   std::string lower(rest);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = ascii_lower(c);
   if (valid_domain(lower)) {
     query.type = IpQuery::Type::kDomain;
     query.domain = std::move(lower);

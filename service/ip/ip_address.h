@@ -82,7 +82,7 @@ struct IpQuery {
 
 // Reads a query as the lookups send it (already percent-decoded, any bytes):
 // trims blanks (space, tab, CR, LF, full-width space) at both ends, drops a
-// leading "scheme://", anything from the first "/", "?" or "#" on, a user part
+// leading "scheme://" (one before any "/", "?" or "#"), anything from the first "/", "?" or "#" on, a user part
 // before "@", a port (":80" after an IPv4 address or a name, "[v6]:80"), and an
 // IPv6 zone ("%eth0"). What remains is an address, a domain name (ASCII
 // letters, digits, "-" and "_" in labels of 1 to 63 bytes, at most 253 bytes,

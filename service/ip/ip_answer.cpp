@@ -5,11 +5,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <memory>
 
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
 #include "service/common/responses.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
@@ -43,9 +45,26 @@ constexpr std::string_view kSubmitCaption = "\xB2\xE9 \xD1\xAF";                
 // Longest query echoed back on the page (bytes).
 constexpr std::size_t kEchoLimit = 64;
 
-IpFinding finding(std::string_view name_gbk, const std::string& date, std::optional<IpLocation> location) {
+// A source's name in GBK for the pages and in UTF-8 for the answers.
+struct SourceName {
+  std::string_view gbk;
+  std::string utf8;
+};
+enum SourceIndex { kQqwrySource, kIp2RegionSource, kIpv6WrySource };
+
+// The names of the three sources, by SourceIndex, converted once.
+const std::array<SourceName, 3>& source_names() {
+  static const std::array<SourceName, 3> names = {{
+      {kQqwryName, gbk_to_utf8_lossy(kQqwryName)},
+      {kIp2RegionName, gbk_to_utf8_lossy(kIp2RegionName)},
+      {kIpv6WryName, gbk_to_utf8_lossy(kIpv6WryName)},
+  }};
+  return names;
+}
+
+IpFinding finding(SourceIndex source, const std::string& date, std::optional<IpLocation> location) {
   IpFinding out;
-  out.source = gbk_to_utf8_lossy(name_gbk);
+  out.source = source_names()[source].utf8;
   out.data_date = date;
   if (location) {
     out.found = true;
@@ -67,7 +86,7 @@ void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
   if (!v4) {
     answer.data_installed = data.ipv6wry.has_value();
     if (answer.range == IpRange::kPublic && data.ipv6wry) {
-      answer.main = finding(kIpv6WryName, data.ipv6wry->data_date(), data.ipv6wry->find(address.v6_high()));
+      answer.main = finding(kIpv6WrySource, data.ipv6wry->data_date(), data.ipv6wry->find(address.v6_high()));
     }
     return;
   }
@@ -75,8 +94,8 @@ void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
   if (answer.range != IpRange::kPublic) return;
   std::optional<IpFinding> from_qqwry;
   std::optional<IpFinding> from_ip2region;
-  if (data.qqwry) from_qqwry = finding(kQqwryName, data.qqwry->data_date(), data.qqwry->find(*v4));
-  if (data.ip2region) from_ip2region = finding(kIp2RegionName, data.ip2region->data_date(), data.ip2region->find(*v4));
+  if (data.qqwry) from_qqwry = finding(kQqwrySource, data.qqwry->data_date(), data.qqwry->find(*v4));
+  if (data.ip2region) from_ip2region = finding(kIp2RegionSource, data.ip2region->data_date(), data.ip2region->find(*v4));
   if (qqwry_answers_first(data)) {
     answer.main = std::move(from_qqwry);
     answer.second = std::move(from_ip2region);
@@ -84,12 +103,6 @@ void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
     answer.main = std::move(from_ip2region);
     answer.second = std::move(from_qqwry);
   }
-}
-
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
@@ -128,7 +141,7 @@ std::vector<std::string> ip_data_report(const IpData& data) {
 IpAnswer answer_ip(std::string_view query, const IpData& data, const Resolver& resolver) {
   IpAnswer answer;
   IpQuery parsed = parse_ip_query(query);
-  answer.query = std::string(trim_blanks(query));
+  answer.query = std::string(trim_ascii_controls(query));
   IpAddress address;
   switch (parsed.type) {
     case IpQuery::Type::kEmpty:
@@ -223,12 +236,21 @@ std::string joined_location(const IpLocation& location) {
   return out;
 }
 
+// The GBK name of a source given in UTF-8: one of the three known names
+// without converting it again, any other name converted and made page-safe.
+std::string source_gbk(const std::string& utf8) {
+  for (const SourceName& name : source_names()) {
+    if (name.utf8 == utf8) return std::string(name.gbk);
+  }
+  return page_text(utf8_to_gbk_lossy(utf8));
+}
+
 // "<location>（<source> <date>）" in GBK, safe for a page line.
 std::string finding_line(const IpFinding& finding) {
   std::string line = finding.found ? page_text(utf8_to_gbk_lossy(joined_location(finding.location))) : std::string();
   if (line.empty()) line = std::string(kNotInDataText);
   line += kOpenParen;
-  line += page_text(utf8_to_gbk_lossy(finding.source));
+  line += source_gbk(finding.source);
   if (!finding.data_date.empty()) line += " " + finding.data_date;
   line += kCloseParen;
   return line;
@@ -297,6 +319,17 @@ Response ip_page(const IpAnswer& answer) {
 
 namespace {
 
+// ip_range_name_gbk in UTF-8, every range converted once.
+const std::string& range_name_utf8(IpRange range) {
+  constexpr auto kRanges = static_cast<std::size_t>(IpRange::kSiteLocal) + 1;  // kSiteLocal is the last range
+  static const std::array<std::string, kRanges> names = [] {
+    std::array<std::string, kRanges> out;
+    for (std::size_t i = 0; i < kRanges; ++i) out[i] = gbk_to_utf8_lossy(ip_range_name_gbk(static_cast<IpRange>(i)));
+    return out;
+  }();
+  return names[static_cast<std::size_t>(range)];
+}
+
 void put_location(nlohmann::json& out, const IpFinding& finding) {
   out["country"] = finding.location.country;
   out["province"] = finding.location.province;
@@ -314,7 +347,7 @@ Response ip_json(const IpAnswer& answer) {
   if (!answer.domain.empty()) out["domain"] = answer.domain;
   out["address"] = answer.address;
   out["range"] = answer.outcome == IpAnswer::Outcome::kAddress ? std::string(ip_range_id(answer.range)) : "";
-  out["range_name"] = gbk_to_utf8_lossy(ip_range_name_gbk(answer.range));
+  out["range_name"] = range_name_utf8(answer.range);
   put_location(out, IpFinding{});
   int status = 200;
   const auto fail = [&](int code, std::string_view reason) {

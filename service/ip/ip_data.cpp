@@ -4,11 +4,10 @@
 #include <utility>
 
 #include "encoding/lossy_text.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int to_int(std::string_view digits) {
   int value = 0;
@@ -82,12 +81,6 @@ std::optional<WryTexts> wry_location(ByteView view, std::size_t offset, std::uin
   return std::nullopt;
 }
 
-std::string_view trim_ascii(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 // Index of the last entry whose key is <= `key`, keys read by `key_at`
 // (ascending); -1 when the first key is already above it.
 template <typename KeyAt, typename Key>
@@ -125,12 +118,12 @@ std::string date_from_digits(std::string_view text) {
   std::array<std::string_view, 3> runs;
   std::size_t found = 0;
   for (std::size_t i = 0; i < text.size();) {
-    if (!is_digit(text[i])) {
+    if (!is_ascii_digit(text[i])) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && is_digit(text[end])) ++end;
+    while (end < text.size() && is_ascii_digit(text[end])) ++end;
     const std::string_view run = text.substr(i, end - i);
     i = end;
     if (found == 0) {
@@ -310,7 +303,7 @@ std::optional<IpLocation> QqwryReader::find(std::uint32_t ip) const {
   const auto raw = find_raw(ip);
   if (!raw) return std::nullopt;
   IpLocation location;
-  const std::string_view place = trim_ascii(raw->place);
+  const std::string_view place = trim_ascii_controls(raw->place);
   std::string_view province;
   for (std::string_view name : kProvinces) {
     if (place.substr(0, name.size()) == name) {
@@ -325,13 +318,14 @@ std::optional<IpLocation> QqwryReader::find(std::uint32_t ip) const {
     }
   }
   if (!province.empty()) {
-    location.country = gbk_to_utf8_lossy(kChina);
+    static const std::string china = gbk_to_utf8_lossy(kChina);
+    location.country = china;
     location.province = gbk_to_utf8_lossy(province);
     location.city = gbk_to_utf8_lossy(place.substr(province.size()));
   } else {
     location.country = gbk_to_utf8_lossy(place);
   }
-  const std::string_view area = trim_ascii(raw->area);
+  const std::string_view area = trim_ascii_controls(raw->area);
   if (area != kQqwryUnknownArea) location.isp = gbk_to_utf8_lossy(area);
   return location;
 }
@@ -401,14 +395,14 @@ std::optional<IpLocation> Ipv6WryReader::find(std::uint64_t high) const {
   const auto raw = find_raw(high);
   if (!raw) return std::nullopt;
   std::array<std::string_view, 4> parts;  // country, province, city, county
-  std::string_view place = trim_ascii(raw->place);
+  std::string_view place = trim_ascii_controls(raw->place);
   for (std::size_t n = 0; n < parts.size() && !place.empty(); ++n) {
     const std::size_t tab = n + 1 < parts.size() ? place.find('\t') : std::string_view::npos;
-    parts[n] = trim_ascii(place.substr(0, tab));
+    parts[n] = trim_ascii_controls(place.substr(0, tab));
     place = tab == std::string_view::npos ? std::string_view() : place.substr(tab + 1);
   }
   return IpLocation{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]) + std::string(parts[3]),
-                    std::string(trim_ascii(raw->area))};
+                    std::string(trim_ascii_controls(raw->area))};
 }
 
 }  // namespace chaxun::sites

@@ -123,16 +123,29 @@ std::string_view without_country_code(std::string_view digits) {
   return digits;
 }
 
-
-std::string place_of(const City& city) { return city.province == city.city ? city.province : city.province + " " + city.city; }
-
 }  // namespace
+
+std::string place_name(std::string_view province, std::string_view city) {
+  std::string out(province);
+  if (city != province) {
+    out += ' ';
+    out += city;
+  }
+  return out;
+}
 
 std::string_view block_carrier(std::string_view digits) { return texts().operators[block_operator(digits)]; }
 
 std::string shown_query(std::string_view text) {
   constexpr std::size_t kMaxCharacters = 40;
-  const std::string_view head = text.substr(0, kMaxCharacters * 4);
+  // Enough bytes for 40 characters, the cut moved back to the start of a
+  // UTF-8 character (at most three bytes) so that long UTF-8 is still read as UTF-8.
+  std::size_t end = std::min(text.size(), kMaxCharacters * 4);
+  for (int back = 0; back < 3 && end > 0 && end < text.size() &&
+                     (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
+       ++back)
+    --end;
+  const std::string_view head = text.substr(0, end);
   std::string utf8 = is_utf8(head) ? std::string(head) : gbk_to_utf8_lossy(head);
   std::string out;
   std::size_t characters = 0;
@@ -141,7 +154,7 @@ std::string shown_query(std::string_view text) {
     if ((c & 0xC0) != 0x80 && ++characters > kMaxCharacters) break;
     out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
   }
-  // A cut inside the first 160 bytes may split a character: drop its start.
+  // A cut inside the bytes read may split a character: drop its start.
   if (characters > kMaxCharacters || head.size() < text.size()) {
     while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0 && !is_utf8(out)) out.pop_back();
     out += "\xE2\x80\xA6";  // …
@@ -238,7 +251,7 @@ MobileAnswer PhoneDirectory::mobile(std::string_view query) const {
       answer.outcome = MobileAnswer::Outcome::kFound;
       answer.province = city.province;
       answer.city = city.city;
-      answer.place = place_of(city);
+      answer.place = place_name(city.province, city.city);
       const std::string& name = carrier_names_[static_cast<std::size_t>(prefixes_->carrier_index(prefix))];
       answer.card_type = name.empty() ? fallback_carrier() : name;
       answer.area_code = city.area_code;

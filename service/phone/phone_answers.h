@@ -116,6 +116,11 @@ class PhoneDirectory {
 // ...; empty for a block that is not allocated. `digits` are ASCII digits.
 std::string_view block_carrier(std::string_view digits);
 
+// How a place is shown: the province alone when the city bears the same name
+// (a municipality: "北京", "北京" -> "北京"), else both with a blank between
+// ("江苏", "常州" -> "江苏 常州"). Any encoding; the bytes are only compared.
+std::string place_name(std::string_view province, std::string_view city);
+
 // `text` made safe to show: bytes read as GBK (valid UTF-8 is kept as it is),
 // control characters as "?", cut to 40 characters with "…" after. UTF-8 out.
 std::string shown_query(std::string_view text);

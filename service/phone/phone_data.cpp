@@ -88,6 +88,14 @@ std::vector<std::string_view> split_fields(std::string_view text) {
   }
 }
 
+// A data version 20250201 as "2025-02-01"; the bare number when it is no date.
+std::string date_of_version(std::uint32_t version) {
+  const std::uint32_t year = version / 10000, month = version / 100 % 100, day = version % 100;
+  if (year < 1990 || year > 2999 || month < 1 || month > 12 || day < 1 || day > 31) return std::to_string(version);
+  const std::string digits = std::to_string(version);
+  return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2);
+}
+
 // Maps `path` and parses it with Table::parse (errors name the path).
 template <typename Table>
 std::optional<Table> parse_mapped(const std::string& path, std::string& error) {
@@ -131,6 +139,7 @@ std::optional<MobilePrefixTable> MobilePrefixTable::parse(ByteView file, const s
 
   MobilePrefixTable table;
   table.version_ = *version;
+  table.data_date_ = date_of_version(*version);
 
   // Records: a length byte, then "province|city|postal|area|carrier".
   std::map<std::uint32_t, std::uint16_t> record_at;  // offset -> index into records_
@@ -217,13 +226,6 @@ int MobilePrefixTable::carrier_index(std::uint32_t prefix) const {
   if (prefix < kFirstPrefix || prefix > kLastPrefix || slots_.empty()) return -1;
   const std::uint16_t slot = slots_[prefix - kFirstPrefix];
   return slot == 0 ? -1 : records_[slot - 1].carrier;
-}
-
-std::string MobilePrefixTable::data_date() const {
-  const std::uint32_t year = version_ / 10000, month = version_ / 100 % 100, day = version_ % 100;
-  if (year < 1990 || year > 2999 || month < 1 || month > 12 || day < 1 || day > 31) return std::to_string(version_);
-  const std::string digits = std::to_string(version_);
-  return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2);
 }
 
 // ------------------------------------------------------------ libphonenumber BSON

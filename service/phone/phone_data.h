@@ -59,7 +59,7 @@ class MobilePrefixTable {
   // The data version the blob's header gives (20250201).
   std::uint32_t version() const { return version_; }
   // The version as a date "YYYY-MM-DD"; the bare number when it is no date.
-  std::string data_date() const;
+  const std::string& data_date() const { return data_date_; }
 
   // Every distinct city (province, city, postal code, area code), in the
   // order of their first record in the file.
@@ -82,6 +82,7 @@ class MobilePrefixTable {
   std::vector<std::uint16_t> slots_;  // per prefix - kFirstPrefix: record index + 1, 0 = not held
   std::size_t record_count_ = 0;
   std::uint32_t version_ = 0;
+  std::string data_date_;  // version_ as data_date() gives it
 };
 
 // National number prefixes (ASCII digits, 1 to 15 of them) with a UTF-8 text

@@ -104,7 +104,7 @@ Response area_code_text(const AreaCodeAnswer& answer) {
       text = std::string(kAreaCodeWord) + answer.area_code + ":";
       for (const auto& place : answer.places) {
         text += kLineBreak;
-        text += gbk(place.province == place.city ? place.province : place.province + " " + place.city);
+        text += gbk(place_name(place.province, place.city));
         if (!place.postal_code.empty()) text += " (" + std::string(kPostalWord) + place.postal_code + ")";
       }
       if (answer.places.empty()) text += std::string(kLineBreak) + gbk(answer.geocode);

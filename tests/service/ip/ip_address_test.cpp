@@ -28,6 +28,7 @@ TEST(IpQuery, TakesApartWhatCallersSend) {
       {"IPv6 zone dropped", "fe80::1%eth0", Type::kAddress, "fe80::1"},
       {"IPv4-mapped IPv6", "::ffff:114.114.114.114", Type::kAddress, "::ffff:114.114.114.114"},
       {"scheme, user, port and path dropped", "https://user@Example.COM:8443/a/b?c#d", Type::kDomain, "example.com"},
+      {"a URL in the query part is not the host", "www.a.com/r?u=http://b.com", Type::kDomain, "www.a.com"},
       {"final dot dropped", "example.com.", Type::kDomain, "example.com"},
       {"empty", "", Type::kEmpty, ""},
       {"only blanks", "  \xA1\xA1 ", Type::kEmpty, ""},

@@ -152,8 +152,12 @@ TEST(IpJson, FieldsAndErrors) {
   EXPECT_EQ(json_for("nx.example", no_data, 404)["domain"], "nx.example");
   EXPECT_EQ(json_for("slow.example", no_data, 504)["domain"], "slow.example");
   EXPECT_EQ(json_for("8.8.8.8", no_data, 503)["range"], "public");
+  EXPECT_EQ(json_for("8.8.8.8", no_data, 503)["range_name"], "");
   const auto loopback = json_for("127.0.0.1", no_data, 200);
   EXPECT_EQ(loopback["range"], "loopback");
+  EXPECT_EQ(loopback["range_name"], gbk_to_utf8_lossy(ip_range_name_gbk(IpRange::kLoopback)));
+  // The last range: the names are held per range in order.
+  EXPECT_EQ(json_for("fec0::1", no_data, 200)["range_name"], gbk_to_utf8_lossy(ip_range_name_gbk(IpRange::kSiteLocal)));
   EXPECT_FALSE(loopback.contains("error"));
 
   const auto data = real_data();

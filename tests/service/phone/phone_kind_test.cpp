@@ -9,6 +9,7 @@
 
 #include "encoding/lossy_text.h"
 #include "lookups/pages/phone.h"
+#include "service/phone/phone_answers.h"
 #include "tests/service/phone/phone_test_support.h"
 #include "tests/support/box_texts.h"
 
@@ -250,6 +251,37 @@ TEST_F(RealDataTest, HostileQueriesGetAnAnswer) {
   EXPECT_EQ(get(*kind_, "/search.asp", "action=ip&mobile=1391234").status, 400);
   EXPECT_EQ(get(*kind_, "/search.asp", "action=mobile").status, 400);
   EXPECT_EQ(kind_->answer(Request{"POST", "/search.asp", "action=mobile&mobile=1391234", "", "::1"}).status, 405);
+}
+
+// The query as answers echo it: UTF-8 out, 40 characters at most.
+TEST(ShownQueryTest, ReadsGbkOrUtf8AndCutsAtFortyCharacters) {
+  const std::string zhong_gbk = "\xD6\xD0";         // 中
+  const std::string zhong_utf8 = "\xE4\xB8\xAD";   // 中
+  const auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string ellipsis = "\xE2\x80\xA6";  // …
+  const struct {
+    const char* rule;
+    std::string query, shown;
+  } rows[] = {
+      // GBK bytes are converted to UTF-8.
+      {"GBK read as GBK", "1391234" + zhong_gbk, "1391234" + zhong_utf8},
+      // Control bytes cannot reach a page or a JSON string as they are.
+      {"control bytes as ?", std::string("13\x00" "9\x1F\x7F", 6), "13?9??"},
+      // 40 characters are kept, the rest is marked by "…".
+      {"41 ASCII characters cut", std::string(41, '1'), std::string(40, '1') + ellipsis},
+      {"60 GBK characters cut", times(zhong_gbk, 60), times(zhong_utf8, 40) + ellipsis},
+      // 60 UTF-8 characters are 180 bytes: the 160 read end inside a
+      // character, which must not make the query look like GBK.
+      {"60 UTF-8 characters cut", times(zhong_utf8, 60), times(zhong_utf8, 40) + ellipsis},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    EXPECT_EQ(shown_query(row.query), row.shown);
+  }
 }
 
 TEST(PhoneKindTest, MissingDataStillAnswersAndSaysSo) {
