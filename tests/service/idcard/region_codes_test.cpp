@@ -1,6 +1,5 @@
 // The region-code table: known records of the real areacodes.csv, and small
 // malformed files that must be refused with the file named.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -8,23 +7,17 @@
 
 #include "encoding/lossy_text.h"
 #include "service/idcard/region_codes.h"
+#include "tests/support/real_data.h"
 
 namespace chaxun::sites {
 namespace {
-
-std::string data_file(const char* name) {
-  const char* dir = std::getenv("CHAXUN_DATA_DIR");
-  if (dir == nullptr) return {};
-  const std::string path = std::string(dir) + "/" + name;
-  return std::filesystem::exists(path) ? path : std::string();
-}
 
 std::string u8(std::string_view gbk) { return gbk_to_utf8_lossy(gbk); }
 
 class RealRegionCodes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string path = data_file("areacodes.csv");
+    const std::string path = test::real_data_file("areacodes.csv");
     if (path.empty()) return;
     std::string error;
     codes_ = new std::optional<RegionCodes>(RegionCodes::load(path, error));
