@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "encoding/lossy_text.h"
@@ -97,6 +99,19 @@ std::optional<RegionCodes> RegionCodes::load(const std::string& path, std::strin
   auto table = read_csv_file(path, header(), error);
   if (!table) return std::nullopt;
   return from_table(std::move(*table), path, error);
+}
+
+std::shared_ptr<const RegionCodes> RegionCodes::load_shared(const std::string& path, std::string& error) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<const RegionCodes>> held;
+  const std::lock_guard lock(mutex);
+  std::weak_ptr<const RegionCodes>& slot = held[path];
+  if (auto codes = slot.lock()) return codes;
+  auto codes = load(path, error);
+  if (!codes) return nullptr;
+  auto shared = std::make_shared<const RegionCodes>(std::move(*codes));
+  slot = shared;
+  return shared;
 }
 
 std::optional<RegionCodes> RegionCodes::from_table(CsvTable table, const std::string& name, std::string& error) {
