@@ -27,7 +27,7 @@ class PostalKind final : public Kind {
     std::size_t malformed = 0;
     std::string malformed_list;
     for (const DroppedRow& d : codes_->dropped()) {
-      if (d.reason.find("duplicate") != std::string::npos) continue;
+      if (d.duplicate) continue;
       ++malformed;
       malformed_list += (malformed_list.empty() ? "" : "; ") + std::string("row ") + std::to_string(d.row) + ": " +
                         d.reason;

@@ -211,7 +211,10 @@ TEST_F(PostalFiles, CleaningDropsMalformedCodesAndDuplicates) {
   ASSERT_EQ(codes->dropped().size(), 3u);
   EXPECT_EQ(codes->dropped()[0].row, 3u);
   EXPECT_NE(codes->dropped()[0].reason.find("duplicate"), std::string::npos);
+  EXPECT_TRUE(codes->dropped()[0].duplicate);
   EXPECT_NE(codes->dropped()[1].reason.find("not six digits"), std::string::npos);
+  EXPECT_FALSE(codes->dropped()[1].duplicate);
+  EXPECT_FALSE(codes->dropped()[2].duplicate);
 }
 
 TEST_F(PostalFiles, MissingDataAnswersAndCorruptDataIsRefused) {
