@@ -9,6 +9,7 @@
 #include <set>
 
 #include "encoding/lossy_text.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
@@ -52,9 +53,7 @@ const Words& words() {
 }
 
 std::optional<int> parse_year(std::string_view text) {
-  if (text.size() != 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
+  if (text.size() != 4 || !all_ascii_digits(text)) return std::nullopt;
   return std::atoi(std::string(text).c_str());
 }
 
