@@ -36,11 +36,8 @@ std::vector<std::string> paths;  // "/" and every route's path
 // Names ending in ".cn" resolve to an IPv4 address, in ".v6" to an IPv6 one;
 // "slow.example" times out; anything else does not exist.
 Resolution table_resolver(const std::string& name) {
-  const auto ends_with = [&](std::string_view tail) {
-    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  if (ends_with(".cn")) return {Resolution::Status::kResolved, "1.2.4.8"};
-  if (ends_with(".v6")) return {Resolution::Status::kResolved, "240e::1"};
+  if (name.ends_with(".cn")) return {Resolution::Status::kResolved, "1.2.4.8"};
+  if (name.ends_with(".v6")) return {Resolution::Status::kResolved, "240e::1"};
   if (name == "slow.example") return {Resolution::Status::kTimedOut, ""};
   return {Resolution::Status::kNotFound, ""};
 }
@@ -52,10 +49,6 @@ bool is_lookup_page(const std::string& path) {
     if (path == page) return true;
   }
   return path == "/";
-}
-
-bool ends_with(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 }  // namespace
@@ -106,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!response.content_type.empty());
   if (response.content_type == kJsonContentType) FUZZ_CHECK(nlohmann::json::accept(response.body));
   if (response.status == 200 && is_lookup_page(request.path)) {
-    FUZZ_CHECK(ends_with(response.content_type, "charset=gbk"));
+    FUZZ_CHECK(response.content_type.ends_with("charset=gbk"));
   }
   if (router->allowed_methods(request.path).empty()) FUZZ_CHECK(response.status == 404);
 

@@ -5,12 +5,11 @@
 
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
+#include "service/common/page_words.h"
 #include "service/common/responses.h"
 
 namespace chaxun::sites {
 namespace {
-
-std::string u8(std::string_view gbk) { return gbk_to_utf8_lossy(gbk); }
 
 constexpr std::string_view kMale = "\xC4\xD0";                          // 男
 constexpr std::string_view kFemale = "\xC5\xAE";                        // 女
@@ -35,9 +34,6 @@ constexpr std::string_view kNotInstalled =
 constexpr std::string_view kNoPresent =
     "\xCA\xFD\xBE\xDD\xD6\xD0\xCE\xDE\xCF\xD6\xD0\xD0\xC7\xF8\xBB\xAE";  // 数据中无现行区划
 constexpr std::string_view kUnknownRegion = "\xCE\xB4\xD6\xAA\xB5\xD8\xC7\xF8";  // 未知地区
-constexpr std::string_view kSemicolon = "\xA3\xBB";                             // ；
-constexpr std::string_view kOpen = "\xA3\xA8";                                  // （
-constexpr std::string_view kClose = "\xA3\xA9";                                 // ）
 constexpr std::string_view kNumberWord = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB";            // 身份证号码
 constexpr std::string_view kResultOf = "\xB5\xC4\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";              // 的查询结果
 // The year the codes of the first ID cards were given out in.
@@ -47,12 +43,6 @@ std::string two_digits(int n) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02d", n);
   return buffer;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const auto& p : parts) out += (out.empty() ? "" : std::string(separator)) + p;
-  return out;
 }
 
 // Names the place of issue (and the present places) from the region code.
@@ -126,12 +116,12 @@ IdCardAnswer answer_id_card(std::string_view input, const RegionCodes* codes, co
     a.issue = a.issue_place.empty() ? (id.region_code ? u8(kUnknownRegion) : u8(kUnreadable)) : a.issue_place;
     std::vector<std::string> names;
     for (const auto& place : a.present_places) names.push_back(place.second);
-    a.present = !names.empty()        ? join(names, u8(kSemicolon))
+    a.present = !names.empty()        ? join(names, u8(kFullWidthSemicolon))
                 : a.region_known      ? u8(kNoPresent)
                 : id.region_code      ? u8(kUnknownRegion)
                                       : u8(kUnreadable);
   }
-  if (!a.problems.empty()) a.issue += u8(kOpen) + u8(kChecksFailed) + join(a.problems, u8(kSemicolon)) + u8(kClose);
+  if (!a.problems.empty()) a.issue += u8(kFullWidthOpen) + u8(kChecksFailed) + join(a.problems, u8(kFullWidthSemicolon)) + u8(kFullWidthClose);
   return a;
 }
 

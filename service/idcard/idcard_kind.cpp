@@ -1,7 +1,7 @@
 #include "service/idcard/idcard_kind.h"
 
 #include <chrono>
-#include <optional>
+#include <memory>
 
 #include "lookups/site_contract.h"
 #include "service/common/form.h"
@@ -25,7 +25,7 @@ CivilDate today() {
 
 class IdCardKind final : public Kind {
  public:
-  explicit IdCardKind(std::optional<RegionCodes> codes) : codes_(std::move(codes)) {}
+  explicit IdCardKind(std::shared_ptr<const RegionCodes> codes) : codes_(std::move(codes)) {}
 
   std::vector<std::string> report() const override {
     if (!codes_) return {std::string(kFileName) + ": not installed (ID card places of issue are not named)"};
@@ -39,7 +39,7 @@ class IdCardKind final : public Kind {
 
   Response answer(const Request& request) const override {
     try {
-      const RegionCodes* codes = codes_ ? &*codes_ : nullptr;
+      const RegionCodes* codes = codes_.get();
       if (request.method == "GET" && request.path == site::kIdCardPath) {
         const auto number = form_value(request.raw_query, site::kIdCardField).value_or("");
         return html_page(kTitle, id_card_page_body(answer_id_card(number, codes, today())));
@@ -55,15 +55,15 @@ class IdCardKind final : public Kind {
   }
 
  private:
-  std::optional<RegionCodes> codes_;
+  std::shared_ptr<const RegionCodes> codes_;  // nullptr when not installed
 };
 
 }  // namespace
 
 std::unique_ptr<Kind> load_id_card_kind(const std::string& data_dir, std::string& error) {
   const std::string path = data_dir + "/" + std::string(kFileName);
-  if (!file_exists(path)) return std::make_unique<IdCardKind>(std::nullopt);
-  auto codes = RegionCodes::load(path, error);
+  if (!file_exists(path)) return std::make_unique<IdCardKind>(nullptr);
+  auto codes = RegionCodes::load_shared(path, error);
   if (!codes) return nullptr;
   return std::make_unique<IdCardKind>(std::move(codes));
 }

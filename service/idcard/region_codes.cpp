@@ -4,44 +4,35 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 
-#include "encoding/lossy_text.h"
+#include "service/common/page_words.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
 
-// The file's own words, kept here as GBK and compared in UTF-8.
-const std::string& utf8(std::string_view gbk_literal, std::string& slot) {
-  if (slot.empty()) slot = gbk_to_utf8_lossy(gbk_literal);
-  return slot;
-}
-
+// The file's own words, written here in GBK and compared in UTF-8.
 struct Words {
-  std::string code, province, prefecture, name, level, status, first, end, successors;
-  std::string directly_governed, in_use, abolished, changed, province_level, prefecture_level, county_level;
-  std::vector<std::string_view> header;
-
-  Words() {
-    auto set = [](std::string& slot, std::string_view gbk) { utf8(gbk, slot); };
-    set(code, "\xB4\xFA\xC2\xEB");                                  // 代码
-    set(province, "\xD2\xBB\xBC\xB6\xD0\xD0\xD5\xFE\xC7\xF8");      // 一级行政区
-    set(prefecture, "\xB6\xFE\xBC\xB6\xD0\xD0\xD5\xFE\xC7\xF8");    // 二级行政区
-    set(name, "\xC3\xFB\xB3\xC6");                                  // 名称
-    set(level, "\xBC\xB6\xB1\xF0");                                 // 级别
-    set(status, "\xD7\xB4\xCC\xAC");                                // 状态
-    set(first, "\xC6\xF4\xD3\xC3\xCA\xB1\xBC\xE4");                 // 启用时间
-    set(end, "\xB1\xE4\xB8\xFC/\xC6\xFA\xD3\xC3\xCA\xB1\xBC\xE4");  // 变更/弃用时间
-    set(successors, "\xD0\xC2\xB4\xFA\xC2\xEB");                    // 新代码
-    set(directly_governed, "\xD6\xB1\xCF\xBD");                     // 直辖
-    set(in_use, "\xD4\xDA\xD3\xC3");                                // 在用
-    set(abolished, "\xC6\xFA\xD3\xC3");                             // 弃用
-    set(changed, "\xB1\xE4\xB8\xFC");                               // 变更
-    set(province_level, "\xCA\xA1\xBC\xB6");                        // 省级
-    set(prefecture_level, "\xB5\xD8\xBC\xB6");                      // 地级
-    set(county_level, "\xCF\xD8\xBC\xB6");                          // 县级
-    header = {code, province, prefecture, name, level, status, first, end, successors};
-  }
+  std::string code = u8("\xB4\xFA\xC2\xEB");                                  // 代码
+  std::string province = u8("\xD2\xBB\xBC\xB6\xD0\xD0\xD5\xFE\xC7\xF8");      // 一级行政区
+  std::string prefecture = u8("\xB6\xFE\xBC\xB6\xD0\xD0\xD5\xFE\xC7\xF8");    // 二级行政区
+  std::string name = u8("\xC3\xFB\xB3\xC6");                                  // 名称
+  std::string level = u8("\xBC\xB6\xB1\xF0");                                 // 级别
+  std::string status = u8("\xD7\xB4\xCC\xAC");                                // 状态
+  std::string first = u8("\xC6\xF4\xD3\xC3\xCA\xB1\xBC\xE4");                 // 启用时间
+  std::string end = u8("\xB1\xE4\xB8\xFC/\xC6\xFA\xD3\xC3\xCA\xB1\xBC\xE4");  // 变更/弃用时间
+  std::string successors = u8("\xD0\xC2\xB4\xFA\xC2\xEB");                    // 新代码
+  std::string directly_governed = u8("\xD6\xB1\xCF\xBD");                     // 直辖
+  std::string in_use = u8("\xD4\xDA\xD3\xC3");                                // 在用
+  std::string abolished = u8("\xC6\xFA\xD3\xC3");                             // 弃用
+  std::string changed = u8("\xB1\xE4\xB8\xFC");                               // 变更
+  std::string province_level = u8("\xCA\xA1\xBC\xB6");                        // 省级
+  std::string prefecture_level = u8("\xB5\xD8\xBC\xB6");                      // 地级
+  std::string county_level = u8("\xCF\xD8\xBC\xB6");                          // 县级
+  std::vector<std::string_view> header = {code, province, prefecture, name, level, status, first, end, successors};
 };
 
 const Words& words() {
@@ -50,9 +41,7 @@ const Words& words() {
 }
 
 std::optional<int> parse_year(std::string_view text) {
-  if (text.size() != 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
+  if (text.size() != 4 || !all_ascii_digits(text)) return std::nullopt;
   return std::atoi(std::string(text).c_str());
 }
 
@@ -97,6 +86,19 @@ std::optional<RegionCodes> RegionCodes::load(const std::string& path, std::strin
   auto table = read_csv_file(path, header(), error);
   if (!table) return std::nullopt;
   return from_table(std::move(*table), path, error);
+}
+
+std::shared_ptr<const RegionCodes> RegionCodes::load_shared(const std::string& path, std::string& error) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<const RegionCodes>> held;
+  const std::lock_guard lock(mutex);
+  std::weak_ptr<const RegionCodes>& slot = held[path];
+  if (auto codes = slot.lock()) return codes;
+  auto codes = load(path, error);
+  if (!codes) return nullptr;
+  auto shared = std::make_shared<const RegionCodes>(std::move(*codes));
+  slot = shared;
+  return shared;
 }
 
 std::optional<RegionCodes> RegionCodes::from_table(CsvTable table, const std::string& name, std::string& error) {

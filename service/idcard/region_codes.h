@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ class RegionCodes {
   // year that is not four digits, an end year not after the first year, or a
   // successor not written as six digits optionally followed by "[YEAR]".
   static std::optional<RegionCodes> load(const std::string& path, std::string& error);
+  // load() for holders that may share one copy: while a table loaded from
+  // `path` (the same spelling) is still held, that table again, without
+  // reading the file; otherwise a fresh load. nullptr with `error` as load()
+  // gives it. Thread-safe.
+  static std::shared_ptr<const RegionCodes> load_shared(const std::string& path, std::string& error);
   // The same checks on a table already parsed; `name` names it in errors.
   static std::optional<RegionCodes> from_table(CsvTable table, const std::string& name, std::string& error);
 

@@ -97,7 +97,7 @@ std::optional<PostalCodes> PostalCodes::from_table(CsvTable table, const std::st
       continue;
     }
     if (!seen.emplace(row[0], row[1], row[2], row[5]).second) {
-      codes.dropped_.push_back({i + 2, "duplicate of an earlier row" + where});
+      codes.dropped_.push_back({i + 2, "duplicate of an earlier row" + where, true});
       continue;
     }
     codes.places_.push_back({std::move(row[0]), std::move(row[1]), std::move(row[2]), std::move(row[5])});

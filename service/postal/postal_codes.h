@@ -25,6 +25,7 @@ struct PostalPlace {
 struct DroppedRow {
   std::size_t row = 0;  // 1-based, the header being row 1
   std::string reason;
+  bool duplicate = false;  // repeats an earlier row; otherwise malformed
 };
 
 // Place names without their administrative suffix: "梁平县" -> "梁平",

@@ -19,7 +19,7 @@ constexpr std::string_view kTitle = "\xD3\xCA\xB1\xE0\xB2\xE9\xD1\xAF";  // é‚®ç
 
 class PostalKind final : public Kind {
  public:
-  PostalKind(std::optional<PostalCodes> codes, std::optional<RegionCodes> regions)
+  PostalKind(std::optional<PostalCodes> codes, std::shared_ptr<const RegionCodes> regions)
       : codes_(std::move(codes)), regions_(std::move(regions)) {}
 
   std::vector<std::string> report() const override {
@@ -27,7 +27,7 @@ class PostalKind final : public Kind {
     std::size_t malformed = 0;
     std::string malformed_list;
     for (const DroppedRow& d : codes_->dropped()) {
-      if (d.reason.find("duplicate") != std::string::npos) continue;
+      if (d.duplicate) continue;
       ++malformed;
       malformed_list += (malformed_list.empty() ? "" : "; ") + std::string("row ") + std::to_string(d.row) + ": " +
                         d.reason;
@@ -50,7 +50,7 @@ class PostalKind final : public Kind {
   Response answer(const Request& request) const override {
     try {
       const PostalCodes* codes = codes_ ? &*codes_ : nullptr;
-      const RegionCodes* regions = regions_ ? &*regions_ : nullptr;
+      const RegionCodes* regions = regions_.get();
       if (request.method == "GET" && request.path == site::kPostalSearchPath) {
         const auto area = form_value(request.raw_query, site::kPostalAreaField).value_or("");
         const auto a = answer_postal(postal_words(gbk_to_utf8_lossy(area)), codes, regions, false);
@@ -78,14 +78,14 @@ class PostalKind final : public Kind {
 
  private:
   std::optional<PostalCodes> codes_;
-  std::optional<RegionCodes> regions_;
+  std::shared_ptr<const RegionCodes> regions_;  // nullptr when not installed
 };
 
 }  // namespace
 
 std::unique_ptr<Kind> load_postal_kind(const std::string& data_dir, std::string& error) {
   std::optional<PostalCodes> codes;
-  std::optional<RegionCodes> regions;
+  std::shared_ptr<const RegionCodes> regions;
   const std::string path = data_dir + "/" + std::string(kFileName);
   if (file_exists(path)) {
     codes = PostalCodes::load(path, error);
@@ -93,7 +93,7 @@ std::unique_ptr<Kind> load_postal_kind(const std::string& data_dir, std::string&
   }
   const std::string region_path = data_dir + "/" + std::string(kRegionFileName);
   if (codes && file_exists(region_path)) {
-    regions = RegionCodes::load(region_path, error);
+    regions = RegionCodes::load_shared(region_path, error);
     if (!regions) return nullptr;
   }
   return std::make_unique<PostalKind>(std::move(codes), std::move(regions));

@@ -5,18 +5,14 @@
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
 #include "text/ascii.h"
+#include "service/common/page_words.h"
 #include "service/common/responses.h"
 
 namespace chaxun::sites {
 namespace {
 
-std::string u8(std::string_view gbk) { return gbk_to_utf8_lossy(gbk); }
-
 constexpr std::string_view kPostalCode = "\xD3\xCA\xB1\xE0";  // 邮编
 constexpr std::string_view kColon = "\xA3\xBA";              // ：
-constexpr std::string_view kSemicolon = "\xA3\xBB";          // ；
-constexpr std::string_view kOpen = "\xA3\xA8";               // （
-constexpr std::string_view kClose = "\xA3\xA9";              // ）
 constexpr std::string_view kNotFoundOpen = "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xA1\xB0";  // 没有找到“
 constexpr std::string_view kNotFoundClose = "\xA1\xB1\xB5\xC4\xD3\xCA\xB1\xE0";         // ”的邮编
 constexpr std::string_view kEmpty = "\xC7\xEB\xCA\xE4\xC8\xEB\xD3\xCA\xB1\xE0\xBB\xF2\xB5\xD8\xC3\xFB";  // 请输入邮编或地名
@@ -38,12 +34,6 @@ constexpr std::string_view kFullWidthBlank = "\xA1\xA1";                 //　(f
 constexpr std::size_t kLineLimit = 12;
 // Rows on the list page.
 constexpr std::size_t kRowLimit = 60;
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const auto& p : parts) out += (out.empty() ? "" : std::string(separator)) + p;
-  return out;
-}
 
 void erase_all(std::string& text, std::string_view what) {
   for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.erase(at, what.size());
@@ -87,7 +77,7 @@ std::string rename_note(const PostalPlace& place, const RegionCodes* regions) {
   if (last == nullptr) return {};
   const auto now = regions->present(*last, last->end_year - 1, 2);
   if (now.size() != 1 || now[0]->name == place.county) return {};
-  return u8(kOpen) + std::to_string(last->end_year) + u8(kSince) + now[0]->name + u8(kClose);
+  return u8(kFullWidthOpen) + std::to_string(last->end_year) + u8(kSince) + now[0]->name + u8(kFullWidthClose);
 }
 
 // Places named `place` in `scope`, also under the other names the region
@@ -191,7 +181,7 @@ std::vector<std::string> postal_rows(const PostalAnswer& a) {
     case Shape::kStreetLevel: {
       std::vector<std::string> counties;
       for (const auto& m : a.matches) counties.push_back(display(*m.place) + m.note + " " + m.place->code);
-      return {a.query + u8(kColon) + u8(kNoStreets) + u8(kColon) + join(counties, u8(kSemicolon))};
+      return {a.query + u8(kColon) + u8(kNoStreets) + u8(kColon) + join(counties, u8(kFullWidthSemicolon))};
     }
     case Shape::kFound: break;
   }
@@ -208,7 +198,7 @@ std::string postal_search_body(const PostalAnswer& a) {
       const auto& m = a.matches[i];
       parts.push_back(display(*m.place) + m.note + (a.by_code ? "" : u8(kColon) + m.place->code));
     }
-    line = (a.by_code ? u8(kPostalCode) + a.matches[0].place->code + u8(kColon) : "") + join(parts, u8(kSemicolon));
+    line = (a.by_code ? u8(kPostalCode) + a.matches[0].place->code + u8(kColon) : "") + join(parts, u8(kFullWidthSemicolon));
     if (a.matches.size() > kLineLimit) line += u8(kAnd) + std::to_string(a.matches.size()) + u8(kPlaces);
   } else {
     line = postal_rows(a).front();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace chaxun::sites {
 
 int default_port() { return CHAXUN_SITES_PORT; }
@@ -28,7 +30,7 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
     return c <= ' ' || c == '[' || c == ']' || c == '/' || static_cast<unsigned char>(c) >= 0x7F;
   };
   if (host.empty() || std::any_of(host.begin(), host.end(), bad_host_byte)) return std::nullopt;
-  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (port.empty() || port.size() > 5 || !all_ascii_digits(port)) {
     return std::nullopt;
   }
   const int number = std::stoi(std::string(port));

@@ -1,6 +1,7 @@
 #include "service/server/router.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "encoding/lossy_text.h"
@@ -57,25 +58,24 @@ std::string Router::allowed_methods(const std::string& path) const {
 }
 
 Response Router::answer(const Request& request) const {
-  const std::string& method = request.method == "HEAD" ? std::string("GET") : request.method;
-  if (request.path == "/") {
-    if (method != "GET") return error_response(405, "405 Method Not Allowed");
+  // HEAD is answered as the GET it stands for (the server leaves out the
+  // body): a kind never sees HEAD.
+  std::optional<Request> as_get;
+  if (request.method == "HEAD") {
+    as_get = request;
+    as_get->method = "GET";
+  }
+  const Request& asked = as_get ? *as_get : request;
+  if (asked.path == "/") {
+    if (asked.method != "GET") return error_response(405, "405 Method Not Allowed");
     return Response{200, std::string(kPageContentType), index_page_};
   }
-  const auto path = by_path_.find(request.path);
+  const auto path = by_path_.find(asked.path);
   if (path == by_path_.end()) return error_response(404, "404 Not Found");
-  const auto kind = path->second.find(method);
+  const auto kind = path->second.find(asked.method);
   if (kind == path->second.end()) return error_response(405, "405 Method Not Allowed");
   try {
-    // A kind serves GET routes only; HEAD reaches it as the GET it stands for.
-    Response response;
-    if (request.method == "HEAD") {
-      Request get = request;
-      get.method = "GET";
-      response = kind->second->answer(get);
-    } else {
-      response = kind->second->answer(request);
-    }
+    Response response = kind->second->answer(asked);
     if (response.status < 100 || response.status > 599) return error_response(500, "500 Internal Server Error");
     return response;
   } catch (...) {

@@ -408,8 +408,7 @@ class SitesServer::Http final : public httplib::Server {
     // have its body read and reaches the handler below.
     set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
       const Request ours = to_request(request);
-      if (request.method == "POST" && !router_.allowed_methods(ours.path).empty() &&
-          router_.allowed_methods(ours.path).find("POST") != std::string::npos) {
+      if (request.method == "POST" && router_.allowed_methods(ours.path).find("POST") != std::string::npos) {
         return HandlerResponse::Unhandled;
       }
       // A body left unread would be taken for the next request.

@@ -3,7 +3,6 @@
 // loopback, and what the window's boxes then hold.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "service/server/router.h"
 #include "service/server/sites_server.h"
 #include "tests/lookups/recording_view.h"
+#include "tests/support/real_data.h"
 
 namespace chaxun {
 namespace {
@@ -31,8 +31,8 @@ using sites::SitesServer;
 class EndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* dir = std::getenv("CHAXUN_DATA_DIR");
-    if (dir == nullptr || *dir == '\0') return;
+    const std::string dir = test::real_data_dir();
+    if (dir.empty()) return;
     std::vector<std::unique_ptr<Kind>> kinds;
     for (const KindLoader load : {KindLoader{sites::load_phone_kind}, KindLoader{sites::load_ip_kind},
                                   KindLoader{sites::load_id_card_kind}, KindLoader{sites::load_postal_kind}}) {
@@ -66,7 +66,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (std::getenv("CHAXUN_DATA_DIR") == nullptr) GTEST_SKIP() << "CHAXUN_DATA_DIR is not set";
+    if (test::real_data_dir().empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR is not set";
     ASSERT_TRUE(load_error_.empty()) << load_error_;
     if (!missing_.empty()) GTEST_SKIP() << missing_;
     ASSERT_NE(server_, nullptr);

@@ -1,7 +1,6 @@
 // The ID card kind: what a number says by itself, the four lines the window
 // shows after the program's own cutting of the page, the JSON, and the kind
 // without data, with corrupt data and under hostile queries.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +12,7 @@
 #include "service/idcard/id_card_page.h"
 #include "service/idcard/idcard_kind.h"
 #include "tests/support/box_texts.h"
+#include "tests/support/real_data.h"
 
 namespace chaxun::sites {
 namespace {
@@ -29,11 +29,6 @@ const std::string kIssueLine = "      \xB7\xA2 \xD6\xA4 \xB5\xD8\xA3\xBA";      
 // first, when the page holds no result block).
 std::vector<std::string> window_lines(const std::string& page) {
   return test::box_lines(test::box_texts(id_card_writes(page)).display);
-}
-
-std::string data_dir() {
-  const char* dir = std::getenv("CHAXUN_DATA_DIR");
-  return dir != nullptr && std::filesystem::exists(std::string(dir) + "/areacodes.csv") ? dir : "";
 }
 
 Request get(std::string_view path, std::string query) {
@@ -88,9 +83,10 @@ TEST(IdNumber, ReadsWhatTheNumberSaysAndNamesFailedChecks) {
 class IdCardPage : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (data_dir().empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/areacodes.csv not available";
+    const std::string dir = test::real_data_dir({"areacodes.csv"});
+    if (dir.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/areacodes.csv not available";
     std::string error;
-    kind_ = load_id_card_kind(data_dir(), error);
+    kind_ = load_id_card_kind(dir, error);
     ASSERT_NE(kind_, nullptr) << error;
   }
   std::vector<std::string> lines(const std::string& number) {

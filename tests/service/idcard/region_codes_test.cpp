@@ -1,6 +1,5 @@
 // The region-code table: known records of the real areacodes.csv, and small
 // malformed files that must be refused with the file named.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -8,23 +7,17 @@
 
 #include "encoding/lossy_text.h"
 #include "service/idcard/region_codes.h"
+#include "tests/support/real_data.h"
 
 namespace chaxun::sites {
 namespace {
-
-std::string data_file(const char* name) {
-  const char* dir = std::getenv("CHAXUN_DATA_DIR");
-  if (dir == nullptr) return {};
-  const std::string path = std::string(dir) + "/" + name;
-  return std::filesystem::exists(path) ? path : std::string();
-}
 
 std::string u8(std::string_view gbk) { return gbk_to_utf8_lossy(gbk); }
 
 class RealRegionCodes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string path = data_file("areacodes.csv");
+    const std::string path = test::real_data_file("areacodes.csv");
     if (path.empty()) return;
     std::string error;
     codes_ = new std::optional<RegionCodes>(RegionCodes::load(path, error));
@@ -100,14 +93,17 @@ TEST_F(RealRegionCodes, RenamesAreFoundBothWays) {
   EXPECT_EQ(before[0]->code, 500228u);
 }
 
+// The file's header line, after a byte order mark, as areacodes.csv starts.
+std::string file_header() {
+  std::string header = "\xEF\xBB\xBF";
+  for (const std::string_view column : RegionCodes::header()) header += std::string(column) + ",";
+  header.back() = '\n';
+  return header;
+}
+
 // Small files written by the test: each must be refused with its path named.
 TEST(RegionCodesFile, MalformedFilesAreRefusedWithTheFileNamed) {
-  const std::string header =
-      "\xEF\xBB\xBF" + std::string(RegionCodes::header()[0]) + "," + std::string(RegionCodes::header()[1]) + "," +
-      std::string(RegionCodes::header()[2]) + "," + std::string(RegionCodes::header()[3]) + "," +
-      std::string(RegionCodes::header()[4]) + "," + std::string(RegionCodes::header()[5]) + "," +
-      std::string(RegionCodes::header()[6]) + "," + std::string(RegionCodes::header()[7]) + "," +
-      std::string(RegionCodes::header()[8]) + "\n";
+  const std::string header = file_header();
   const std::string county = u8("\xCF\xD8\xBC\xB6");  // 县级
   const std::string in_use = u8("\xD4\xDA\xD3\xC3");  // 在用
   const std::string good_row = "110101,A,B,C," + county + "," + in_use + ",1981,,\n";
@@ -141,6 +137,37 @@ TEST(RegionCodesFile, MalformedFilesAreRefusedWithTheFileNamed) {
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Holders of one path share one table while any of them holds it; the file is
+// read again once none does, and a refused file gives no table.
+TEST(RegionCodesFile, SharedLoadKeepsOneCopyPerPath) {
+  const std::string row = "," + u8("\xCF\xD8\xBC\xB6") + "," + u8("\xD4\xDA\xD3\xC3") + ",1981,,\n";  // 县级, 在用
+  const auto dir = std::filesystem::temp_directory_path() / "chaxun_region_codes_shared_test";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "areacodes.csv").string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << file_header() << "110101,A,B,C" << row;
+  std::string error;
+  auto first = RegionCodes::load_shared(path, error);
+  ASSERT_NE(first, nullptr) << error;
+  // A second file under the same path is not read while the first table is held.
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      << file_header() << "110101,A,B,C" << row << "110102,A,B,D" << row;
+  auto second = RegionCodes::load_shared(path, error);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(second->record_count(), 1u);
+  first.reset();
+  second.reset();
+  // Released by all: the file as it is now.
+  const auto fresh = RegionCodes::load_shared(path, error);
+  ASSERT_NE(fresh, nullptr) << error;
+  EXPECT_EQ(fresh->record_count(), 2u);
+
+  const std::string broken = (dir / "broken.csv").string();
+  std::ofstream(broken, std::ios::binary | std::ios::trunc) << file_header();
+  EXPECT_EQ(RegionCodes::load_shared(broken, error), nullptr);
+  EXPECT_NE(error.find(broken), std::string::npos) << error;
   std::filesystem::remove_all(dir);
 }
 

@@ -12,8 +12,8 @@
 #include "encoding/lossy_text.h"
 #include "lookups/pages/ip.h"
 #include "service/ip/ip_kind.h"
-#include "tests/service/ip/ip_test_data.h"
 #include "tests/support/box_texts.h"
+#include "tests/support/real_data.h"
 
 namespace chaxun::sites {
 namespace {
@@ -35,12 +35,10 @@ Resolution table_resolver(const std::string& name) {
 
 // The real files, or nullopt (the test then skips).
 std::optional<IpData> real_data() {
-  const std::string probe = real_data_file("qqwry.dat");
-  if (probe.empty() || real_data_file("ip2region.db").empty() || real_data_file("ipv6wry.db").empty()) {
-    return std::nullopt;
-  }
+  const std::string dir = test::real_data_dir({"qqwry.dat", "ip2region.db", "ipv6wry.db"});
+  if (dir.empty()) return std::nullopt;
   std::string error;
-  auto data = load_ip_data(probe.substr(0, probe.rfind('/')), error);
+  auto data = load_ip_data(dir, error);
   EXPECT_TRUE(data) << error;
   return data;
 }

@@ -9,7 +9,7 @@
 
 #include "encoding/lossy_text.h"
 #include "service/ip/ip_address.h"
-#include "tests/service/ip/ip_test_data.h"
+#include "tests/support/real_data.h"
 
 namespace chaxun::sites {
 namespace {
@@ -21,7 +21,7 @@ std::string utf8(std::string_view gbk) { return gbk_to_utf8_lossy(gbk); }
 // ---------------------------------------------------------------- real files
 
 TEST(RealIpData, Qqwry) {
-  const std::string path = real_data_file("qqwry.dat");
+  const std::string path = test::real_data_file("qqwry.dat");
   if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/qqwry.dat not installed";
   std::string error;
   const auto reader = QqwryReader::open(path, error);
@@ -58,7 +58,7 @@ TEST(RealIpData, Qqwry) {
 }
 
 TEST(RealIpData, Ip2Region) {
-  const std::string path = real_data_file("ip2region.db");
+  const std::string path = test::real_data_file("ip2region.db");
   if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/ip2region.db not installed";
   std::string error;
   const auto reader = Ip2RegionReader::open(path, error);
@@ -82,7 +82,7 @@ TEST(RealIpData, Ip2Region) {
 }
 
 TEST(RealIpData, Ipv6Wry) {
-  const std::string path = real_data_file("ipv6wry.db");
+  const std::string path = test::real_data_file("ipv6wry.db");
   if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/ipv6wry.db not installed";
   std::string error;
   const auto reader = Ipv6WryReader::open(path, error);
@@ -105,7 +105,7 @@ TEST(RealIpData, Ipv6Wry) {
 TEST(RealIpData, TruncatedCopiesAreRefused) {
   for (const char* name : {"qqwry.dat", "ip2region.db", "ipv6wry.db"}) {
     SCOPED_TRACE(name);
-    const std::string path = real_data_file(name);
+    const std::string path = test::real_data_file(name);
     if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/" << name << " not installed";
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

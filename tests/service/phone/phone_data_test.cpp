@@ -6,6 +6,7 @@
 
 #include "encoding/lossy_text.h"
 #include "tests/service/phone/phone_test_support.h"
+#include "tests/support/real_data.h"
 
 namespace chaxun::sites::phone {
 namespace {
@@ -141,10 +142,10 @@ TEST(PrefixDescriptionsTest, RefusesBrokenDocumentsNamingThem) {
 }
 
 TEST(PhoneDataFilesTest, RealFilesHoldTheirKnownRecords) {
-  const auto dir = testing::data_dir_with("phone2region.zdb");
-  if (!dir) GTEST_SKIP() << "CHAXUN_DATA_DIR with phone2region.zdb not set";
+  const std::string dir = test::real_data_dir({"phone2region.zdb"});
+  if (dir.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR with phone2region.zdb not set";
   std::string error;
-  const auto table = MobilePrefixTable::load(*dir + "/phone2region.zdb", error);
+  const auto table = MobilePrefixTable::load(dir + "/phone2region.zdb", error);
   ASSERT_TRUE(table) << error;
   EXPECT_EQ(table->record_count(), 517258u);
   EXPECT_EQ(table->version(), 20250201u);
@@ -157,14 +158,12 @@ TEST(PhoneDataFilesTest, RealFilesHoldTheirKnownRecords) {
   EXPECT_EQ(utf8_to_gbk_lossy(entry->carrier), "\xD2\xC6\xB6\xAF");  // 移动
   for (const City& city : table->cities()) EXPECT_EQ(city.postal_code.size(), 6u) << city.postal_code;
 
-  const auto geocodes_dir = testing::data_dir_with("geocodes-zh-86.bson");
-  const auto carriers_dir = testing::data_dir_with("carrier-zh-86.bson");
-  if (!geocodes_dir || !carriers_dir) GTEST_SKIP() << "libphonenumber BSON files not installed";
-  const auto geocodes = PrefixDescriptions::load(*geocodes_dir + "/geocodes-zh-86.bson", error);
+  if (test::real_data_dir({"geocodes-zh-86.bson", "carrier-zh-86.bson"}).empty()) GTEST_SKIP() << "libphonenumber BSON files not installed";
+  const auto geocodes = PrefixDescriptions::load(dir + "/geocodes-zh-86.bson", error);
   ASSERT_TRUE(geocodes) << error;
   EXPECT_EQ(geocodes->record_count(), 130146u);
   EXPECT_EQ(utf8_to_gbk_lossy(geocodes->exact("519").value_or("")), "\xBD\xAD\xCB\xD5\xCA\xA1\xB3\xA3\xD6\xDD\xCA\xD0");  // 江苏省常州市
-  const auto carriers = PrefixDescriptions::load(*carriers_dir + "/carrier-zh-86.bson", error);
+  const auto carriers = PrefixDescriptions::load(dir + "/carrier-zh-86.bson", error);
   ASSERT_TRUE(carriers) << error;
   EXPECT_EQ(carriers->record_count(), 63u);
   EXPECT_EQ(utf8_to_gbk_lossy(carriers->longest_prefix("1391234").value_or("")), "\xD6\xD0\xB9\xFA\xD2\xC6\xB6\xAF");  // 中国移动

@@ -12,6 +12,7 @@
 #include "service/phone/phone_answers.h"
 #include "tests/service/phone/phone_test_support.h"
 #include "tests/support/box_texts.h"
+#include "tests/support/real_data.h"
 
 namespace chaxun::sites::phone {
 namespace {
@@ -58,11 +59,10 @@ Response area_text(const Kind& kind, const std::string& encoded_input) {
 class RealDataTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const auto dir = testing::data_dir_with("phone2region.zdb");
-    if (!dir || !testing::data_dir_with("geocodes-zh-86.bson") || !testing::data_dir_with("carrier-zh-86.bson"))
-      return;
+    const std::string dir = test::real_data_dir({"phone2region.zdb", "geocodes-zh-86.bson", "carrier-zh-86.bson"});
+    if (dir.empty()) return;
     std::string error;
-    kind_ = load_phone_kind(*dir, error).release();
+    kind_ = load_phone_kind(dir, error).release();
     ASSERT_NE(kind_, nullptr) << error;
   }
   static void TearDownTestSuite() {

@@ -111,10 +111,4 @@ std::string make_bson(const std::vector<std::pair<std::string, std::string>>& fi
   return document;
 }
 
-std::optional<std::string> data_dir_with(const std::string& file) {
-  const char* dir = std::getenv("CHAXUN_DATA_DIR");
-  if (dir == nullptr || *dir == '\0' || !std::filesystem::exists(std::string(dir) + "/" + file)) return std::nullopt;
-  return std::string(dir);
-}
-
 }  // namespace chaxun::sites::phone::testing

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +38,5 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
 
 // One BSON document of string fields (key, UTF-8 value).
 std::string make_bson(const std::vector<std::pair<std::string, std::string>>& fields);
-
-// The data directory of CHAXUN_DATA_DIR when it names one holding `file`.
-std::optional<std::string> data_dir_with(const std::string& file);
 
 }  // namespace chaxun::sites::phone::testing

@@ -1,7 +1,6 @@
 // The postal kind: the cleaned postal-code file, the lines the window shows
 // after the program's own cutting of both pages, the kind without data, with
 // corrupt data and under hostile queries.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +13,7 @@
 #include "service/postal/postal_codes.h"
 #include "service/postal/postal_kind.h"
 #include "tests/support/box_texts.h"
+#include "tests/support/real_data.h"
 #include "text/ascii.h"
 
 namespace chaxun::sites {
@@ -52,11 +52,6 @@ Request form(const std::vector<std::string>& words) {
   return {"POST", std::string(s::kPostalFormPath), "", body, ""};
 }
 
-std::string data_dir() {
-  const char* dir = std::getenv("CHAXUN_DATA_DIR");
-  return dir != nullptr && std::filesystem::exists(std::string(dir) + "/region-zip.csv") ? dir : "";
-}
-
 const std::string kChongqing = "\xD6\xD8\xC7\xEC\xCA\xD0";     // 重庆市
 const std::string kLiangpingXian = "\xC1\xBA\xC6\xBD\xCF\xD8";  // 梁平县
 const std::string kLiangpingQu = "\xC1\xBA\xC6\xBD\xC7\xF8";    // 梁平区
@@ -68,9 +63,10 @@ const std::string kColon = "\xA3\xBA";  // ：
 class PostalPages : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (data_dir().empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/region-zip.csv not available";
+    const std::string dir = test::real_data_dir({"region-zip.csv"});
+    if (dir.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/region-zip.csv not available";
     std::string error;
-    kind_ = load_postal_kind(data_dir(), error);
+    kind_ = load_postal_kind(dir, error);
     ASSERT_NE(kind_, nullptr) << error;
   }
   std::unique_ptr<Kind> kind_;
@@ -215,7 +211,10 @@ TEST_F(PostalFiles, CleaningDropsMalformedCodesAndDuplicates) {
   ASSERT_EQ(codes->dropped().size(), 3u);
   EXPECT_EQ(codes->dropped()[0].row, 3u);
   EXPECT_NE(codes->dropped()[0].reason.find("duplicate"), std::string::npos);
+  EXPECT_TRUE(codes->dropped()[0].duplicate);
   EXPECT_NE(codes->dropped()[1].reason.find("not six digits"), std::string::npos);
+  EXPECT_FALSE(codes->dropped()[1].duplicate);
+  EXPECT_FALSE(codes->dropped()[2].duplicate);
 }
 
 TEST_F(PostalFiles, MissingDataAnswersAndCorruptDataIsRefused) {
