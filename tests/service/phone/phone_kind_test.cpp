@@ -136,8 +136,7 @@ TEST_F(RealDataTest, AreaCodeAnswerListsPlacesOnePerLine) {
         "\xD6\xD8\xC7\xEC \xCD\xF2\xD6\xDD (\xD3\xCA\xB1\xE0 404100)",                  // 重庆 万州
         "\xD6\xD8\xC7\xEC \xB8\xA2\xC1\xEA (\xD3\xCA\xB1\xE0 408000)",                  // 重庆 涪陵
         "\xD6\xD8\xC7\xEC \xC7\xAD\xBD\xAD (\xD3\xCA\xB1\xE0 409000)"}},                              // 重庆 黔江
-      {"unknown code says so", "0300-1",
-       {"\xC7\xF8\xBA\xC5 0300\xA3\xBA \xCA\xFD\xBE\xDD\xD6\xD0\xC3\xBB\xD3\xD0\xD5\xE2\xB8\xF6\xC7\xF8\xBA\xC5"}},  // 区号 0300： 数据中没有这个区号
+      {"a code that does not exist says so", "0300-1", {utf8_to_gbk_lossy("区号 0300： 不是中国的区号")}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.rule);
