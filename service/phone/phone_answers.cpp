@@ -12,7 +12,6 @@ namespace {
 
 // The answers' fixed texts (UTF-8).
 constexpr std::string_view kVirtualSuffix = "虚拟";
-constexpr std::string_view kUnknown = "未知";
 constexpr std::string_view kNotInData = "该号段不在数据中";
 constexpr std::string_view kNotInstalled = "号码归属地数据未安装";
 constexpr std::string_view kEnterNumber = "请输入手机号码";
