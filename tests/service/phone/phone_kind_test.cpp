@@ -231,6 +231,8 @@ TEST_F(RealDataTest, CarrierAndKindComeFromTheNumberingPlan) {
       {"basic block as labelled", "13912345678", "中国移动", "basic"},
       // An unallocated block keeps the file's label for the prefixes it holds.
       {"unallocated block: the file's label", "1420062", "中国移动", "basic"},
+      // ... but libphonenumber's two-digit key "15" does not name the unallocated 154.
+      {"unallocated block in no file", "1540000", "未知", "unknown"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.rule);
