@@ -1,5 +1,6 @@
 // Time per look-up of the phone kind on the real data: the prefix table alone,
-// the whole mobile answer (number parsing, table, carrier, city), the mobile
+// the whole mobile answer (number parsing, table, carrier, city), the same for
+// numbers written as people type them ("(+86) 139-1234-5678"), the mobile
 // page, and the area-code answer; beside a baseline in the same run, a find in
 // a std::unordered_map of the same 517,258 prefixes. Numbers are drawn at
 // random (fixed seed) from the whole 130-199 range, so most look-ups miss the
@@ -26,6 +27,7 @@ struct Fixture {
   std::unique_ptr<PhoneDirectory> directory;
   std::vector<std::uint32_t> prefixes;
   std::vector<std::string> numbers;     // 11 digits
+  std::vector<std::string> typed;       // the same as "(+86) 139-1234-5678"
   std::vector<std::string> area_codes;  // "0519-88888888"
   std::unordered_map<std::uint32_t, std::uint32_t> baseline;
   std::string error;
@@ -55,6 +57,8 @@ const Fixture& fixture() {
       f.prefixes.push_back(prefix(random));
       std::string suffix = std::to_string(tail(random));
       f.numbers.push_back(std::to_string(f.prefixes.back()) + std::string(4 - suffix.size(), '0') + suffix);
+      const std::string& n = f.numbers.back();
+      f.typed.push_back("(+86) " + n.substr(0, 3) + "-" + n.substr(3, 4) + "-" + n.substr(7));
       f.area_codes.push_back(codes[code(random)] + "-88888888");
     }
     return f;
@@ -91,6 +95,14 @@ void BM_MobileAnswer(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(f.directory->mobile(f.numbers[i++ & (kSamples - 1)]));
 }
 BENCHMARK(BM_MobileAnswer);
+
+void BM_MobileAnswerTyped(benchmark::State& state) {
+  if (!ready(state)) return;
+  const auto& f = fixture();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(f.directory->mobile(f.typed[i++ & (kSamples - 1)]));
+}
+BENCHMARK(BM_MobileAnswerTyped);
 
 void BM_MobileAnswerAndPage(benchmark::State& state) {
   if (!ready(state)) return;

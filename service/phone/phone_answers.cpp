@@ -4,114 +4,27 @@
 #include <array>
 
 #include "encoding/lossy_text.h"
+#include "service/common/typed_number.h"
 #include "text/ascii.h"
 
 namespace chaxun::sites::phone {
 namespace {
 
-// Fixed texts are written here in GBK and used in UTF-8, converted once.
-struct Texts {
-  std::string china = gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA");  // 中国
-  std::string virtual_suffix = gbk_to_utf8_lossy("\xD0\xE9\xC4\xE2");  // 虚拟
-  std::string virtual_operator =
-      gbk_to_utf8_lossy("\xA3\xA8\xD0\xE9\xC4\xE2\xD4\xCB\xD3\xAA\xC9\xCC\xA3\xA9");  // （虚拟运营商）
-  std::string unknown = gbk_to_utf8_lossy("\xCE\xB4\xD6\xAA");  // 未知
-  std::string not_in_data =
-      gbk_to_utf8_lossy("\xB8\xC3\xBA\xC5\xB6\xCE\xB2\xBB\xD4\xDA\xCA\xFD\xBE\xDD\xD6\xD0");  // 该号段不在数据中
-  std::string not_installed = gbk_to_utf8_lossy(
-      "\xBA\xC5\xC2\xEB\xB9\xE9\xCA\xF4\xB5\xD8\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0");  // 号码归属地数据未安装
-  std::string enter_number = gbk_to_utf8_lossy("\xC7\xEB\xCA\xE4\xC8\xEB\xCA\xD6\xBB\xFA\xBA\xC5\xC2\xEB");  // 请输入手机号码
-  std::string digits_only = gbk_to_utf8_lossy(
-      "\xBA\xC5\xC2\xEB\xD6\xBB\xC4\xDC\xD3\xC9\xCA\xFD\xD7\xD6\xD7\xE9\xB3\xC9");  // 号码只能由数字组成
-  std::string too_short = gbk_to_utf8_lossy("\xBA\xC5\xC2\xEB\xB2\xBB\xD7\xE3" "7\xCE\xBB");  // 号码不足7位
-  std::string too_long = gbk_to_utf8_lossy("\xBA\xC5\xC2\xEB\xB3\xAC\xB9\xFD" "11\xCE\xBB");  // 号码超过11位
-  std::string not_mobile = gbk_to_utf8_lossy(
-      "\xCA\xD6\xBB\xFA\xBA\xC5\xC2\xEB\xD2\xD4" "13\xD6\xC1" "19\xBF\xAA\xCD\xB7");  // 手机号码以13至19开头
-  std::string area_digits_only = gbk_to_utf8_lossy(
-      "\xC7\xF8\xBA\xC5\xD6\xBB\xC4\xDC\xD3\xC9\xCA\xFD\xD7\xD6\xD7\xE9\xB3\xC9");  // 区号只能由数字组成
-  std::string area_shape = gbk_to_utf8_lossy(
-      "\xC7\xF8\xBA\xC5\xD3\xA6\xCE\xAA" "010\xA1\xA2" "02X\xBB\xF2" "0XXX");  // 区号应为010、02X或0XXX
-  // Carriers by block: index = Operator.
-  std::array<std::string, 9> operators = {
-      "",
-      gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA\xD2\xC6\xB6\xAF"),  // 中国移动
-      gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA\xC1\xAA\xCD\xA8"),  // 中国联通
-      gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA\xB5\xE7\xD0\xC5"),  // 中国电信
-      gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA\xB9\xE3\xB5\xE7"),  // 中国广电
-      gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA\xCE\xC0\xCD\xA8"),  // 中国卫通
-      gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA\xD2\xC6\xB6\xAF\xA3\xA8\xD0\xE9\xC4\xE2\xD4\xCB\xD3\xAA\xC9\xCC\xA3\xA9"),  // 中国移动（虚拟运营商）
-      gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA\xC1\xAA\xCD\xA8\xA3\xA8\xD0\xE9\xC4\xE2\xD4\xCB\xD3\xAA\xC9\xCC\xA3\xA9"),  // 中国联通（虚拟运营商）
-      gbk_to_utf8_lossy("\xD6\xD0\xB9\xFA\xB5\xE7\xD0\xC5\xA3\xA8\xD0\xE9\xC4\xE2\xD4\xCB\xD3\xAA\xC9\xCC\xA3\xA9"),  // 中国电信（虚拟运营商）
-  };
-};
-
-const Texts& texts() {
-  static const Texts instance;
-  return instance;
-}
-
-enum Operator : std::uint8_t {
-  kNone,
-  kMobile,
-  kUnicom,
-  kTelecom,
-  kBroadnet,
-  kSatellite,
-  kMobileVirtual,
-  kUnicomVirtual,
-  kTelecomVirtual,
-};
-
-// Mainland blocks 130-199 (170 is split by its fourth digit, 1349 is the
-// satellite operator's). Blocks for data cards and IoT count with their operator.
-constexpr std::array<Operator, 70> kBlocks = {
-    kUnicom,  kUnicom,         kUnicom,  kTelecom,        kMobile,   kMobile,  kMobile,        kMobile,         kMobile,  kMobile,   // 13x
-    kUnicom,  kTelecom,        kNone,    kNone,           kMobile,   kUnicom,  kUnicom,        kMobile,         kMobile,  kTelecom,  // 14x
-    kMobile,  kMobile,         kMobile,  kTelecom,        kNone,     kUnicom,  kUnicom,        kMobile,         kMobile,  kMobile,   // 15x
-    kNone,    kNone,           kTelecomVirtual, kNone,    kNone,     kMobileVirtual, kUnicom,  kUnicomVirtual,  kNone,    kNone,     // 16x
-    kNone,    kUnicomVirtual,  kMobile,  kTelecom,        kTelecom,  kUnicom,  kUnicom,        kTelecom,        kMobile,  kNone,     // 17x
-    kTelecom, kTelecom,        kMobile,  kMobile,         kMobile,   kUnicom,  kUnicom,        kMobile,         kMobile,  kTelecom,  // 18x
-    kTelecom, kTelecom,        kBroadnet, kTelecom,       kNone,     kMobile,  kUnicom,        kMobile,         kMobile,  kTelecom,  // 19x
-};
-// 1700-1709.
-constexpr std::array<Operator, 10> k170 = {kTelecomVirtual, kTelecomVirtual, kTelecomVirtual, kMobileVirtual,
-                                           kUnicomVirtual,  kMobileVirtual,  kMobileVirtual,  kUnicomVirtual,
-                                           kUnicomVirtual,  kUnicomVirtual};
-
-Operator block_operator(std::string_view digits) {
-  if (digits.size() < 3 || digits[0] != '1' || digits[1] < '3' || digits[1] > '9' || digits[2] < '0' ||
-      digits[2] > '9')
-    return kNone;
-  const int block = (digits[1] - '0') * 10 + (digits[2] - '0');
-  if (block == 70) return digits.size() >= 4 && digits[3] >= '0' && digits[3] <= '9' ? k170[digits[3] - '0'] : kNone;
-  if (block == 34 && digits.size() >= 4 && digits[3] == '9') return kSatellite;
-  return kBlocks[static_cast<std::size_t>(block - 30)];
-}
-
-bool is_virtual(Operator op) { return op == kMobileVirtual || op == kUnicomVirtual || op == kTelecomVirtual; }
+// The answers' fixed texts (UTF-8).
+constexpr std::string_view kVirtualSuffix = "虚拟";
+constexpr std::string_view kNotInData = "该号段不在数据中";
+constexpr std::string_view kNotInstalled = "号码归属地数据未安装";
+constexpr std::string_view kEnterNumber = "请输入手机号码";
+constexpr std::string_view kDigitsOnly = "号码只能由数字组成";
+constexpr std::string_view kTooShort = "号码不足7位";
+constexpr std::string_view kTooLong = "号码超过11位";
+constexpr std::string_view kNotMobile = "手机号码以13至19开头";
+constexpr std::string_view kAreaDigitsOnly = "区号只能由数字组成";
+constexpr std::string_view kAreaShape = "区号应为010、02X或0XXX";
+// The input box's hint "区号-电话 可为7位手机号码段" (GBK), as the window may send it.
+constexpr std::string_view kAreaCodeHint = "\xC7\xF8\xBA\xC5-\xB5\xE7\xBB\xB0";  // 区号-电话
 
 bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
-
-// `text` without ASCII blanks, tabs and the GBK full-width blank, keeping at
-// most `limit` bytes (enough to tell "too long"); `cut` says whether more followed.
-std::string without_blanks(std::string_view text, std::size_t limit, bool& cut) {
-  std::string out;
-  cut = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t') continue;
-    if (c == '\xA1' && i + 1 < text.size() && text[i + 1] == '\xA1') {
-      ++i;
-      continue;
-    }
-    if (out.size() == limit) {
-      cut = true;
-      break;
-    }
-    out += c;
-  }
-  return out;
-}
 
 // Drops a leading country code from a number that starts with 1 after it.
 std::string_view without_country_code(std::string_view digits) {
@@ -121,6 +34,21 @@ std::string_view without_country_code(std::string_view digits) {
       return digits.substr(code.size());
   }
   return digits;
+}
+
+// The block a phone2region carrier label gives: "移动" -> Mobile basic,
+// "联通虚拟" -> Unicom virtual; unknown for "未知" and anything else.
+MobileBlock label_block(std::string_view label) {
+  const bool virtual_operator = label.size() > kVirtualSuffix.size() && label.ends_with(kVirtualSuffix);
+  if (virtual_operator) label.remove_suffix(kVirtualSuffix.size());
+  const Operator op = operator_named(label);
+  if (op == Operator::kNone) return {};
+  return {op, virtual_operator ? NumberKind::kVirtual : NumberKind::kBasic};
+}
+
+// 7 to 11 digits starting with 13-19.
+bool reads_as_mobile(std::string_view digits) {
+  return digits.size() >= 7 && digits.size() <= 11 && all_ascii_digits(digits) && digits[0] == '1' && digits[1] >= '3';
 }
 
 }  // namespace
@@ -133,8 +61,6 @@ std::string place_name(std::string_view province, std::string_view city) {
   }
   return out;
 }
-
-std::string_view block_carrier(std::string_view digits) { return texts().operators[block_operator(digits)]; }
 
 std::string shown_query(std::string_view text) {
   constexpr std::size_t kMaxCharacters = 40;
@@ -165,22 +91,8 @@ std::string shown_query(std::string_view text) {
 PhoneDirectory::PhoneDirectory(std::optional<MobilePrefixTable> prefixes, std::optional<PrefixDescriptions> geocodes,
                                std::optional<PrefixDescriptions> carriers)
     : prefixes_(std::move(prefixes)), geocodes_(std::move(geocodes)), carriers_(std::move(carriers)) {
-  const Texts& t = texts();
   if (prefixes_) {
-    // "移动" -> "中国移动", "联通虚拟" -> "中国联通（虚拟运营商）", "未知" -> "" (ask the block).
-    for (const std::string& carrier : prefixes_->carriers()) {
-      std::string name;
-      if (carrier != t.unknown) {
-        std::string_view base = carrier;
-        const bool virtual_operator =
-            base.size() > t.virtual_suffix.size() && base.substr(base.size() - t.virtual_suffix.size()) == t.virtual_suffix;
-        if (virtual_operator) base.remove_suffix(t.virtual_suffix.size());
-        name = (starts_with(base, t.china) ? "" : t.china) + std::string(base) + (virtual_operator ? t.virtual_operator : "");
-      }
-      carrier_names_.push_back(std::move(name));
-    }
-  }
-  if (prefixes_) {
+    for (const std::string& carrier : prefixes_->carriers()) carrier_blocks_.push_back(label_block(carrier));
     for (const City& city : prefixes_->cities())
       places_by_area_code_[city.area_code].push_back({city.province, city.city, city.postal_code});
     // By postal code: the main city (lowest code) first.
@@ -211,38 +123,43 @@ PhoneDirectory::PhoneDirectory(std::optional<MobilePrefixTable> prefixes, std::o
   }
 }
 
+MobileBlock PhoneDirectory::block_of(std::string_view prefix, const MobileBlock* label) const {
+  if (const MobileBlock block = mobile_block(prefix); block.op != Operator::kNone) return block;
+  if (label != nullptr && label->op != Operator::kNone) return *label;
+  // libphonenumber's carrier, by a key of at least a whole block: its
+  // two-digit key "15" would also claim the unallocated 154.
+  if (carriers_) {
+    if (const auto name = carriers_->longest_prefix(prefix, 3)) {
+      if (const Operator op = operator_named(*name); op != Operator::kNone) return {op, NumberKind::kBasic};
+    }
+  }
+  return {};
+}
+
 MobileAnswer PhoneDirectory::mobile(std::string_view query) const {
-  const Texts& t = texts();
   MobileAnswer answer;
   answer.query = shown_query(query);
-  bool cut = false;
-  const std::string compact = without_blanks(query, 32, cut);
-  const std::string_view digits = without_country_code(compact);
+  const std::string typed = number_as_typed(query);
+  const std::string_view digits = without_country_code(typed);
   if (digits.empty()) {
-    answer.problem = t.enter_number;
+    answer.problem = kEnterNumber;
   } else if (!all_ascii_digits(digits)) {
-    answer.problem = t.digits_only;
+    answer.problem = kDigitsOnly;
   } else if (digits.size() < 7) {
-    answer.problem = t.too_short;
-  } else if (digits.size() > 11 || cut) {
-    answer.problem = t.too_long;
+    answer.problem = kTooShort;
+  } else if (digits.size() > 11) {
+    answer.problem = kTooLong;
   } else if (digits[0] != '1' || digits[1] < '3') {
-    answer.problem = t.not_mobile;
+    answer.problem = kNotMobile;
   }
   if (!answer.problem.empty()) return answer;
 
   answer.number = std::string(digits);
   answer.prefix = answer.number.substr(0, 7);
   const auto prefix = static_cast<std::uint32_t>(std::stoul(answer.prefix));
-
-  // The carrier when the table does not name it: a virtual block says so
-  // itself, otherwise libphonenumber's carrier, then the block's operator.
-  const auto fallback_carrier = [&]() -> std::string {
-    const Operator op = block_operator(digits);
-    if (!is_virtual(op) && carriers_) {
-      if (const auto carrier = carriers_->longest_prefix(answer.prefix, 2)) return std::string(*carrier);
-    }
-    return op == kNone ? t.unknown : t.operators[op];
+  const auto set_block = [&](const MobileBlock& block) {
+    answer.number_kind = block.kind;
+    answer.card_type = card_type(block);
   };
 
   if (prefixes_) {
@@ -252,8 +169,7 @@ MobileAnswer PhoneDirectory::mobile(std::string_view query) const {
       answer.province = city.province;
       answer.city = city.city;
       answer.place = place_name(city.province, city.city);
-      const std::string& name = carrier_names_[static_cast<std::size_t>(prefixes_->carrier_index(prefix))];
-      answer.card_type = name.empty() ? fallback_carrier() : name;
+      set_block(block_of(answer.prefix, &carrier_blocks_[static_cast<std::size_t>(prefixes_->carrier_index(prefix))]));
       answer.area_code = city.area_code;
       answer.postal_code = city.postal_code;
       answer.source = kPrefixSource;
@@ -261,7 +177,7 @@ MobileAnswer PhoneDirectory::mobile(std::string_view query) const {
       return answer;
     }
   }
-  answer.card_type = fallback_carrier();
+  set_block(block_of(answer.prefix, nullptr));
   if (geocodes_) {
     if (const auto description = geocodes_->longest_prefix(answer.prefix, 3)) {
       answer.outcome = MobileAnswer::Outcome::kFound;
@@ -280,32 +196,39 @@ MobileAnswer PhoneDirectory::mobile(std::string_view query) const {
     }
   }
   answer.outcome = prefixes_ || geocodes_ ? MobileAnswer::Outcome::kNotInData : MobileAnswer::Outcome::kNoData;
-  answer.place = prefixes_ || geocodes_ ? t.not_in_data : t.not_installed;
+  answer.place = prefixes_ || geocodes_ ? kNotInData : kNotInstalled;
   return answer;
 }
 
 AreaCodeAnswer PhoneDirectory::area_code(std::string_view query) const {
-  const Texts& t = texts();
   AreaCodeAnswer answer;
   answer.query = shown_query(query);
-  bool cut = false;
-  const std::string compact = without_blanks(query, 64, cut);
-  // The input box's hint "区号-电话 可为7位手机号码段", whole or cut at its blank.
-  if (starts_with(compact, "\xC7\xF8\xBA\xC5-\xB5\xE7\xBB\xB0")) return answer;  // 区号-电话
-
-  std::string_view rest = compact;
-  std::string_view head = rest.substr(0, rest.find('-'));
-  if (head == "+86" || head == "0086" || head == "86") {
-    const std::size_t dash = rest.find('-');
-    if (dash != std::string_view::npos) {
-      rest = rest.substr(dash + 1);
-      head = rest.substr(0, rest.find('-'));
-    }
+  // A whole mobile number however it is written ("139-1234-5678", the
+  // window sends any input with a "-" here) answers as the mobile lookup.
+  if (const std::string typed = number_as_typed(query); reads_as_mobile(without_country_code(typed))) {
+    answer.outcome = AreaCodeAnswer::Outcome::kMobile;
+    answer.mobile = mobile(query);
+    return answer;
   }
+  const std::string folded = fold_full_width(query);
+  // The input box's hint "区号-电话 可为7位手机号码段", whole or cut at its blank.
+  if (starts_with(folded, kAreaCodeHint)) return answer;
+
+  // The parts between the "-"s, each read as typed: "0519 - 8888 8888".
+  std::string_view rest = folded;
+  const auto next_part = [&rest] {
+    const std::size_t dash = rest.find('-');
+    std::string part = number_as_typed(rest.substr(0, dash));
+    rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
+    return part;
+  };
+  const bool has_dash = folded.find('-') != std::string::npos;
+  std::string head = next_part();
+  if (has_dash && (head == "+86" || head == "0086" || head == "86")) head = next_part();
   if (head.empty()) return answer;  // "-1234": nothing to look up
   if (!all_ascii_digits(head)) {
     answer.outcome = AreaCodeAnswer::Outcome::kInvalid;
-    answer.problem = t.area_digits_only;
+    answer.problem = kAreaDigitsOnly;
     return answer;
   }
   if (head[0] == '1' && head.size() >= 7) {
@@ -313,15 +236,19 @@ AreaCodeAnswer PhoneDirectory::area_code(std::string_view query) const {
     answer.mobile = mobile(head);
     return answer;
   }
-  const std::string code = head[0] == '0' ? std::string(head) : "0" + std::string(head);
+  const std::string code = head[0] == '0' ? head : "0" + head;
   const bool well_formed = code == "010" || (code.size() == 3 && code[1] == '2') ||
                            (code.size() == 4 && code[1] >= '3' && code[1] <= '9');
   if (!well_formed) {
     answer.outcome = AreaCodeAnswer::Outcome::kInvalid;
-    answer.problem = t.area_shape;
+    answer.problem = kAreaShape;
     return answer;
   }
   answer.area_code = code;
+  if (!is_area_code(code)) {
+    answer.outcome = AreaCodeAnswer::Outcome::kNotAreaCode;
+    return answer;
+  }
   std::vector<std::string> sources, dates;
   if (const auto places = places_by_area_code_.find(code); places != places_by_area_code_.end()) {
     answer.places = places->second;
@@ -329,6 +256,8 @@ AreaCodeAnswer PhoneDirectory::area_code(std::string_view query) const {
     dates.push_back(prefixes_->data_date());
   }
   if (geocodes_) {
+    // libphonenumber writes a range holding one code by its first two
+    // digits ("33" for 0335): safe here, the code is known to exist.
     if (const auto description = geocodes_->longest_prefix(std::string_view(code).substr(1), 2)) {
       answer.geocode = std::string(*description);
       sources.emplace_back(kLibphonenumberSource);

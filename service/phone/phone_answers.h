@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "service/phone/number_plan.h"
 #include "service/phone/phone_data.h"
 
 namespace chaxun::sites::phone {
@@ -39,7 +40,8 @@ struct MobileAnswer {
   std::string province;     // "江苏" (empty when the source gives only a whole place)
   std::string city;         // "常州"
   std::string place;        // what the place line shows: "江苏 常州", "北京", or why there is none
-  std::string card_type;    // "中国移动", "中国联通（虚拟运营商）"; block-based when the range is not in the data
+  std::string card_type;    // "中国移动", "中国联通（虚拟运营商）", "中国电信（卫星电话）", "未知": see card_type()
+  NumberKind number_kind = NumberKind::kUnknown;  // of the number's block (kUnknown when kInvalid)
   std::string area_code;    // "0519"; empty when unknown
   std::string postal_code;  // "213000"; empty when unknown
   std::string problem;      // kInvalid: what is wrong with the query
@@ -51,7 +53,8 @@ struct AreaCodeAnswer {
   enum class Outcome {
     kUsage,    // the input box's own hint, or nothing to look up: `problem` empty
     kFound,    // places found for `area_code`
-    kUnknown,  // a well-formed area code no installed file knows
+    kUnknown,  // an existing area code no installed file knows
+    kNotAreaCode,  // shaped like one, but no Chinese area code (0700): `area_code` holds it
     kMobile,   // a mobile number or prefix before the "-": see `mobile`
     kNoData,   // a well-formed area code, but no area code data is installed
     kInvalid,  // neither an area code nor a mobile prefix; `problem` says why
@@ -87,34 +90,41 @@ class PhoneDirectory {
   const PrefixDescriptions* carriers() const { return carriers_ ? &*carriers_ : nullptr; }
 
   // The answer for a mobile query: `query` is the decoded field value (any
-  // bytes; the program sends GBK digits). Blanks (space, tab, the full-width
-  // blank) are dropped and a leading "+86", "0086" or "86" before a number
-  // starting with 1 is removed; what remains must be 7 to 11 digits starting
-  // with 13-19. Numbers longer than 7 digits are looked up by their first
-  // seven. Never fails; a query of any length is read in bounded time.
+  // bytes; the program sends GBK digits). It is read as typed
+  // (number_as_typed: full-width forms folded, blanks, "-", ".", brackets
+  // dropped) and a leading "+86", "0086" or "86" before a number starting
+  // with 1 is removed; what remains must be 7 to 11 digits starting with
+  // 13-19. Numbers longer than 7 digits are looked up by their first seven.
+  // The operator and number kind come from the numbering plan
+  // (mobile_block); only for a block the plan does not allocate from
+  // phone2region's label, then libphonenumber's carrier. Never fails; time
+  // linear in the query's length.
   MobileAnswer mobile(std::string_view query) const;
 
   // The answer for an area-code query ("0519-88888888", "010-1234", "023"):
-  // the text before the first "-" (blanks dropped) is the area code: "010",
-  // "02" and a digit, or "0" and 3 digits starting 3-9; the
-  // leading zero may be left out; a leading "+86"/"0086"/"86" part before a
-  // "-" is skipped. A 7-to-11-digit mobile number there answers as mobile().
-  // The hint text "区号-电话 ..." (GBK, also cut at its blank) gives kUsage.
+  // a query that as a whole reads as a mobile number after number_as_typed
+  // and an optional "+86"/"0086"/"86" ("139-1234-5678", "1391234-") answers
+  // as mobile(). Otherwise the text before the first "-" (read as typed) is
+  // the area code: "010", "02" and a digit, or "0" and 3 digits starting 3-9;
+  // the leading zero may be left out; a leading "+86"/"0086"/"86" part
+  // before a "-" is skipped; a 7-to-11-digit number starting with 1 there
+  // answers as mobile(). A code of that shape that is no area code
+  // (is_area_code) gives kNotAreaCode whatever data is installed. The hint
+  // text "区号-电话 ..." (GBK, also cut at its blank) gives kUsage.
   AreaCodeAnswer area_code(std::string_view query) const;
 
  private:
   std::optional<MobilePrefixTable> prefixes_;
   std::optional<PrefixDescriptions> geocodes_;
   std::optional<PrefixDescriptions> carriers_;
-  std::vector<std::string> carrier_names_;  // display name per prefixes_->carriers() index ("" = unknown)
+  // The block of `prefix` (7 ASCII digits): the plan's, else `label`'s (the
+  // phone2region label's block, may be null), else libphonenumber's carrier.
+  MobileBlock block_of(std::string_view prefix, const MobileBlock* label) const;
+
+  std::vector<MobileBlock> carrier_blocks_;  // per prefixes_->carriers() index: the label's block
   std::unordered_map<std::string_view, int> geocode_city_;  // mobile geocode text -> city index
   std::unordered_map<std::string, std::vector<AreaCodeAnswer::Place>> places_by_area_code_;
 };
-
-// The carrier of a mobile number block by its first three (for 170 four)
-// digits, as allocated in mainland China: "中国移动", "中国联通（虚拟运营商）",
-// ...; empty for a block that is not allocated. `digits` are ASCII digits.
-std::string_view block_carrier(std::string_view digits);
 
 // How a place is shown: the province alone when the city bears the same name
 // (a municipality: "北京", "北京" -> "北京"), else both with a blank between

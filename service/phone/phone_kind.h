@@ -3,8 +3,10 @@
 //
 // Routes (GET): /search.asp?action=mobile&mobile=N (HTML page with the five
 // mobile cells), /iii.asp?title=T (plain text answer for an area code, or for
-// a mobile prefix before a "-"), /api/mobile?number=N and /api/area-code?code=C
-// (UTF-8 JSON).
+// a mobile number or prefix: "139-1234-5678", "1391234-"), /api/mobile?number=N
+// and /api/area-code?code=C (UTF-8 JSON). Every route reads numbers as people
+// type them (service/common/typed_number.h); operators and number kinds come
+// from the numbering plan (number_plan.h).
 #pragma once
 
 #include <memory>

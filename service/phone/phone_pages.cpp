@@ -28,6 +28,7 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kAreaCodeWord = "\xC7\xF8\xBA\xC5 ";  // 区号
 constexpr std::string_view kUnknownAreaCode =
     ": \xCA\xFD\xBE\xDD\xD6\xD0\xC3\xBB\xD3\xD0\xD5\xE2\xB8\xF6\xC7\xF8\xBA\xC5";  // : 数据中没有这个区号
+constexpr std::string_view kNotAreaCode = ": 不是中国的区号";
 constexpr std::string_view kPostalWord = "\xD3\xCA\xB1\xE0 ";  // 邮编
 constexpr std::string_view kAreaNotInstalled =
     "\xC7\xF8\xBA\xC5\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0";  // 区号数据未安装
@@ -50,7 +51,8 @@ nlohmann::json mobile_fields(const MobileAnswer& answer) {
   return {{"query", answer.query},         {"number", answer.number},
           {"prefix", answer.prefix},       {"province", answer.province},
           {"city", answer.city},           {"place", answer.place},
-          {"card_type", answer.card_type}, {"area_code", answer.area_code},
+          {"card_type", answer.card_type}, {"number_kind", kind_code(answer.number_kind)},
+          {"number_kind_name", kind_name(answer.number_kind)}, {"area_code", answer.area_code},
           {"postal_code", answer.postal_code},
           {"found", answer.outcome == MobileAnswer::Outcome::kFound},
           {"source", answer.source},       {"data_date", answer.data_date}};
@@ -99,6 +101,9 @@ Response area_code_text(const AreaCodeAnswer& answer) {
       break;
     case Outcome::kUnknown:
       text = std::string(kAreaCodeWord) + answer.area_code + std::string(kUnknownAreaCode);
+      break;
+    case Outcome::kNotAreaCode:
+      text = std::string(kAreaCodeWord) + answer.area_code + gbk(kNotAreaCode);
       break;
     case Outcome::kFound:
       text = std::string(kAreaCodeWord) + answer.area_code + ":";
@@ -149,6 +154,11 @@ Response area_code_json(const AreaCodeAnswer& answer) {
       return json_response(error_fields(answer.query, "area code data is not installed"), 503);
     case Outcome::kUnknown: {
       auto fields = error_fields(answer.query, "unknown area code");
+      fields["area_code"] = answer.area_code;
+      return json_response(fields, 404);
+    }
+    case Outcome::kNotAreaCode: {
+      auto fields = error_fields(answer.query, "not a Chinese area code");
       fields["area_code"] = answer.area_code;
       return json_response(fields, 404);
     }

@@ -136,8 +136,7 @@ TEST_F(RealDataTest, AreaCodeAnswerListsPlacesOnePerLine) {
         "\xD6\xD8\xC7\xEC \xCD\xF2\xD6\xDD (\xD3\xCA\xB1\xE0 404100)",                  // 重庆 万州
         "\xD6\xD8\xC7\xEC \xB8\xA2\xC1\xEA (\xD3\xCA\xB1\xE0 408000)",                  // 重庆 涪陵
         "\xD6\xD8\xC7\xEC \xC7\xAD\xBD\xAD (\xD3\xCA\xB1\xE0 409000)"}},                              // 重庆 黔江
-      {"unknown code says so", "0300-1",
-       {"\xC7\xF8\xBA\xC5 0300\xA3\xBA \xCA\xFD\xBE\xDD\xD6\xD0\xC3\xBB\xD3\xD0\xD5\xE2\xB8\xF6\xC7\xF8\xBA\xC5"}},  // 区号 0300： 数据中没有这个区号
+      {"a code that does not exist says so", "0300-1", {utf8_to_gbk_lossy("区号 0300： 不是中国的区号")}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.rule);
@@ -207,6 +206,96 @@ TEST_F(RealDataTest, JsonCarriesTheFieldsWithSourceAndDate) {
     const Response response = get(*kind_, row.path, row.query);
     EXPECT_EQ(response.status, row.status);
     EXPECT_TRUE(nlohmann::json::parse(response.body).contains("error"));
+  }
+}
+
+// The numbering plan names operator and kind where phone2region's labels
+// say otherwise; the page's card-type cell and the JSON agree.
+TEST_F(RealDataTest, CarrierAndKindComeFromTheNumberingPlan) {
+  const struct {
+    const char* rule;
+    std::string number;
+    std::string card_type;  // UTF-8
+    std::string kind;
+  } rows[] = {
+      // 1703/1705/1706 are Mobile's resellers; the file labels them Telecom's.
+      {"1705 labelled Telecom reseller", "17051234567", "中国移动（虚拟运营商）", "virtual"},
+      {"1703 labelled Telecom reseller", "1703000", "中国移动（虚拟运营商）", "virtual"},
+      {"165 labelled Telecom reseller", "1650022", "中国移动（虚拟运营商）", "virtual"},
+      {"162 labelled Mobile reseller", "1621024", "中国电信（虚拟运营商）", "virtual"},
+      {"1700 labelled Telecom's own", "1700000", "中国电信（虚拟运营商）", "virtual"},
+      {"1349 labelled a reseller: satellite", "1349000", "中国电信（卫星电话）", "satellite"},
+      {"a stray reseller label inside 138", "1380001", "中国移动", "basic"},
+      {"IoT block", "1440000", "中国移动（物联网）", "iot"},
+      {"broadcast is basic", "1920000", "中国广电", "basic"},
+      {"basic block as labelled", "13912345678", "中国移动", "basic"},
+      // An unallocated block keeps the file's label for the prefixes it holds.
+      {"unallocated block: the file's label", "1420062", "中国移动", "basic"},
+      // ... but libphonenumber's two-digit key "15" does not name the unallocated 154.
+      {"unallocated block in no file", "1540000", "未知", "unknown"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    const auto fields = nlohmann::json::parse(get(*kind_, "/api/mobile", "number=" + row.number).body);
+    EXPECT_EQ(fields["card_type"], row.card_type);
+    EXPECT_EQ(fields["number_kind"], row.kind);
+    EXPECT_FALSE(fields["number_kind_name"].get<std::string>().empty());
+    const auto shown = mobile_window_text(mobile_page(*kind_, row.number).body);
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->find(kCard + utf8_to_gbk_lossy(row.card_type) + "\r\n"), std::string::npos) << *shown;
+  }
+}
+
+// Numbers as people write them read as the plain number on every route that
+// takes one; the window sends anything with a "-" to the area-code page.
+TEST_F(RealDataTest, NumbersAsPeopleWriteThem) {
+  const std::string plain = *mobile_window_text(mobile_page(*kind_, "13912345678").body);
+  const struct {
+    const char* rule;
+    std::string encoded;  // as the query carries it
+  } rows[] = {
+      {"dashes", "139-1234-5678"},
+      {"dots", "139.1234.5678"},
+      {"brackets, +86 and blanks", "(%2B86)%20139%201234%205678"},
+      {"0086 and a dash", "0086-139-1234-5678"},
+      {"full-width digits, UTF-8", "%EF%BC%91%EF%BC%93%EF%BC%99%EF%BC%91%EF%BC%92%EF%BC%93%EF%BC%94%EF%BC%95%EF%BC%96"
+                                    "%EF%BC%97%EF%BC%98"},
+      {"full-width digits and dash, GBK", "%A3%B1%A3%B3%A3%B9%A3%AD%A3%B1%A3%B2%A3%B3%A3%B4%A3%AD%A3%B5%A3%B6%A3%B7%A3%B8"},
+      {"full-width blank between groups", "139%A1%A112345678"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    EXPECT_EQ(mobile_window_text(mobile_page(*kind_, row.encoded).body).value_or("(no five cells)"), plain);
+    const Response json = get(*kind_, "/api/mobile", "number=" + row.encoded);
+    EXPECT_EQ(json.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(json.body)["number"], "13912345678");
+    EXPECT_EQ(area_code_window_text(area_text(*kind_, row.encoded).body), plain);
+    const auto area = nlohmann::json::parse(get(*kind_, "/api/area-code", "code=" + row.encoded).body);
+    EXPECT_EQ(area["mobile"]["number"], "13912345678");
+  }
+  // An area code with a number still splits at the "-", also in full width.
+  const std::string changzhou = area_code_window_text(area_text(*kind_, "0519-88888888").body);
+  EXPECT_EQ(area_code_window_text(area_text(*kind_, "%A3%B0%A3%B5%A3%B1%A3%B9-88888888").body), changzhou);
+  EXPECT_EQ(area_code_window_text(area_text(*kind_, "0519%20-%208888%208888").body), changzhou);
+}
+
+// Codes of the right shape that do not exist say so on the page and in
+// JSON; every code of the 40 largest cities answers with its city.
+TEST_F(RealDataTest, OnlyExistingAreaCodesAnswer) {
+  for (const char* code : {"0700", "0330", "0334", "0336", "0340", "0348", "0581", "0589", "0702", "0709", "026"}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(area_code_window_text(area_text(*kind_, std::string(code) + "-1234").body),
+              utf8_to_gbk_lossy("区号 " + std::string(code) + "： 不是中国的区号"));
+    const Response json = get(*kind_, "/api/area-code", std::string("code=") + code);
+    EXPECT_EQ(json.status, 404);
+    EXPECT_TRUE(nlohmann::json::parse(json.body).contains("error"));
+  }
+  for (const auto& [code, city] : testing::kCityAreaCodes) {
+    SCOPED_TRACE(code);
+    const Response json = get(*kind_, "/api/area-code", std::string("code=") + code);
+    ASSERT_EQ(json.status, 200);
+    const auto fields = nlohmann::json::parse(json.body);
+    EXPECT_NE(fields.dump().find(city), std::string::npos) << fields.dump();
   }
 }
 

@@ -36,6 +36,19 @@ void reseal_blob(std::string& blob);
 // A ZIP archive (bytes) holding `entries` (name, content), stored or deflated.
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries, bool deflate = true);
 
+// The area codes of the 40 largest cities, with the lone codes beside ranges
+// that do not exist (0335, 0349, 0580, 0701): code, the city's name (UTF-8).
+inline constexpr std::pair<const char*, const char*> kCityAreaCodes[] = {
+    {"023", "重庆"},    {"021", "上海"}, {"010", "北京"}, {"028", "成都"},   {"020", "广州"}, {"0755", "深圳"},
+    {"022", "天津"},    {"027", "武汉"}, {"029", "西安"}, {"0512", "苏州"},  {"0371", "郑州"}, {"0571", "杭州"},
+    {"0311", "石家庄"}, {"0539", "临沂"}, {"0769", "东莞"}, {"0532", "青岛"}, {"0731", "长沙"}, {"0451", "哈尔滨"},
+    {"0377", "南阳"},   {"0574", "宁波"}, {"0551", "合肥"}, {"0757", "佛山"}, {"024", "沈阳"},   {"0531", "济南"},
+    {"025", "南京"},    {"0536", "潍坊"}, {"0871", "昆明"}, {"0394", "周口"}, {"0310", "邯郸"},  {"0530", "菏泽"},
+    {"0771", "南宁"},   {"0558", "阜阳"}, {"0431", "长春"}, {"0312", "保定"}, {"0595", "泉州"},  {"0516", "徐州"},
+    {"0370", "商丘"},   {"0577", "温州"}, {"0591", "福州"}, {"0411", "大连"}, {"0335", "秦皇岛"}, {"0349", "朔州"},
+    {"0580", "舟山"},   {"0701", "鹰潭"},
+};
+
 // One BSON document of string fields (key, UTF-8 value).
 std::string make_bson(const std::vector<std::pair<std::string, std::string>>& fields);
 
