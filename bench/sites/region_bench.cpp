@@ -140,6 +140,22 @@ void BM_PostalSamplePage(benchmark::State& state) {
 }
 BENCHMARK(BM_PostalSamplePage);
 
+// Names run together, split anew: a place found with one split
+// ("北京市东城区"), and the worst case, 32 characters of area names that
+// name no place, where every split into up to three names is tried.
+void BM_PostalRunTogether(benchmark::State& state) {
+  const PostalCodes* codes = postal_or_skip(state);
+  if (codes == nullptr) return;
+  std::string run = "北京市东城区";
+  if (state.range(0) == 1) {
+    run.clear();
+    while (run.size() < 32 * 3) run += "重庆";
+  }
+  const std::vector<std::string> words = {run};
+  for (auto _ : state) benchmark::DoNotOptimize(answer_postal(words, codes, regions(), false));
+}
+BENCHMARK(BM_PostalRunTogether)->Arg(0)->Arg(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

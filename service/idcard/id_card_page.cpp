@@ -45,12 +45,55 @@ std::string two_digits(int n) {
   return buffer;
 }
 
+// Codes that were given out on ID cards although areacodes.csv, which follows
+// the civil-affairs list, does not carry them (for the years they were used):
+// the statistical editions of the code list held them for years. 大兴安岭's
+// districts 加格达奇, 松岭, 新林 and 呼中 (232701-232704; 232701 is 漠河市
+// from 2018 on), 泰安's 岱岳区 before it became 370911 (370903), 三沙's
+// three island groups before 2020 (460321-460323) and the second numbering
+// of Hainan's directly governed counties (469034-469039). Named by their city
+// or province like the 市辖区 codes.
+constexpr std::uint32_t kUnlistedIssuedCodes[] = {232701, 232702, 232703, 232704, 370903, 460321, 460322,
+                                                  460323, 469034, 469035, 469036, 469037, 469038, 469039};
+
+// The 市辖区 code of a prefecture-level city: the city's urban districts as a
+// whole, xxxx01. Given out on ID cards but listed by no data file; only cities
+// have it (no 地区, 州 or 盟 ever did), so a code under a prefecture that was
+// never a city is not one.
+bool is_city_districts_code(const RegionCodes& codes, std::uint32_t code) {
+  if (code % 100 != 1) return false;
+  const auto cities = codes.records_of(code - 1);
+  return std::any_of(cities.begin(), cities.end(), [](const RegionRecord& r) {
+    return r.level == RegionLevel::kPrefecture && std::string_view(r.name).ends_with("市");
+  });
+}
+
+// The record that names a code the data does not carry for `year`: its city,
+// or for a code under no listed city (Hainan's 4690xx) its province.
+const RegionRecord* named_by_city(const RegionCodes& codes, std::uint32_t code, int year) {
+  for (std::uint32_t wider : {code / 100 * 100, code / 10000 * 10000}) {
+    const RegionRecord* r = codes.in_force(wider, year);
+    if (r != nullptr && r->level != RegionLevel::kCounty) return r;
+  }
+  return nullptr;
+}
+
 // Names the place of issue (and the present places) from the region code.
 void name_places(IdCardAnswer& a, const RegionCodes& codes) {
   const std::uint32_t code = *parse_region_code(*a.id.region_code);
   int year = a.id.birth ? std::max(a.id.birth->year, kFirstIssueYear) : codes.last_year();
   year = std::min(year, codes.last_year());
-  const RegionRecord* record = codes.in_force(code, year);
+  bool exact = false;
+  const RegionRecord* record = codes.in_force(code, year, &exact);
+  // A city's 市辖区 code names the city in the years no county of its own held
+  // it (232701 was 大兴安岭's 加格达奇区 before it became 漠河市 in 2018).
+  if ((record == nullptr || !exact) && is_city_districts_code(codes, code)) {
+    record = named_by_city(codes, code, year);
+  } else if ((record == nullptr || !exact) &&
+             std::find(std::begin(kUnlistedIssuedCodes), std::end(kUnlistedIssuedCodes), code) !=
+                 std::end(kUnlistedIssuedCodes)) {
+    record = named_by_city(codes, code, year);
+  }
   if (record == nullptr) {
     // Unknown county: the province and prefecture may still be known.
     for (std::uint32_t wider : {code / 100 * 100, code / 10000 * 10000}) {
@@ -76,9 +119,12 @@ void name_places(IdCardAnswer& a, const RegionCodes& codes) {
 
 std::string printable_number(std::string_view input) {
   std::string out;
-  for (char c : input.substr(0, 40)) {
+  for (std::size_t i = 0; i < input.size() && out.size() < 40; ++i) {
+    const char c = input[i];
     const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     out += alnum ? c : '?';
+    // The rest of a UTF-8 character belongs to its one "?".
+    while (i + 1 < input.size() && (static_cast<unsigned char>(input[i + 1]) & 0xC0) == 0x80) ++i;
   }
   return out;
 }
@@ -98,7 +144,7 @@ IdCardAnswer answer_id_card(std::string_view input, const RegionCodes* codes, co
   }
 
   if (!id.length_ok) {
-    a.problems.push_back(u8(kWrongLength) + std::to_string(id.number.size()) + u8(kDigits));
+    a.problems.push_back(u8(kWrongLength) + std::to_string(id.length) + u8(kDigits));
   } else if (!id.characters_ok) {
     a.problems.push_back(u8(kBadCharacters));
   }

@@ -46,8 +46,9 @@ std::string id_card_page_body(const IdCardAnswer& answer);
 // The answer as JSON (UTF-8), with source and data date.
 nlohmann::json id_card_json(const IdCardAnswer& answer, const RegionCodes* codes);
 
-// `input` reduced to what may be shown of a number on a page: ASCII letters
-// and digits kept, any other byte as "?", at most 40 bytes.
+// `input` (UTF-8) reduced to what may be shown of a number on a page: ASCII
+// letters and digits kept, any other character (a UTF-8 lead byte with its
+// continuation bytes, or a stray byte) as one "?", at most 40 characters.
 std::string printable_number(std::string_view input);
 
 }  // namespace chaxun::sites

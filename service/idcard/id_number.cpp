@@ -1,5 +1,9 @@
 #include "service/idcard/id_number.h"
 
+#include <vector>
+
+#include "encoding/lossy_text.h"
+#include "service/common/typed_number.h"
 #include "text/ascii.h"
 
 namespace chaxun::sites {
@@ -9,6 +13,26 @@ int number(std::string_view digits) {
   int value = 0;
   for (char c : digits) value = value * 10 + (c - '0');
   return value;
+}
+
+// The characters of UTF-8 `text`, each as its bytes.
+std::vector<std::string_view> characters_of(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// Characters [from, from + count) of `chars` joined; the bytes of a slice
+// holding a non-ASCII character are never all digits.
+std::string slice(const std::vector<std::string_view>& chars, std::size_t from, std::size_t count) {
+  std::string out;
+  for (std::size_t i = from; i < from + count && i < chars.size(); ++i) out += chars[i];
+  return out;
 }
 
 bool before(const CivilDate& a, const CivilDate& b) {
@@ -35,21 +59,27 @@ std::optional<char> id_check_character(std::string_view first17) {
 }
 
 IdNumber parse_id_number(std::string_view input, const CivilDate& today) {
-  while (!input.empty() && input.front() == ' ') input.remove_prefix(1);
-  while (!input.empty() && input.back() == ' ') input.remove_suffix(1);
   IdNumber id;
-  id.number = std::string(input);
-  if (id.number.size() == 18 && id.number.back() == 'x') id.number.back() = 'X';
-  const std::string_view n = id.number;
-  id.length_ok = n.size() == 15 || n.size() == 18;
-  if (n.size() >= 6 && all_ascii_digits(n.substr(0, 6))) id.region_code = std::string(n.substr(0, 6));
+  id.number = number_as_typed(is_utf8(input) ? std::string(input) : gbk_to_utf8_lossy(input));
+  std::vector<std::string_view> chars = characters_of(id.number);
+  id.length = chars.size();
+  if (id.length == 18 && chars.back() == "x") {
+    id.number.back() = 'X';
+    chars = characters_of(id.number);
+  }
+  id.length_ok = id.length == 15 || id.length == 18;
+  const std::string region = slice(chars, 0, 6);
+  if (region.size() == 6 && all_ascii_digits(region)) id.region_code = region;
   if (!id.length_ok) return id;
 
-  const bool long_form = n.size() == 18;
-  id.characters_ok = long_form ? all_ascii_digits(n.substr(0, 17)) && (all_ascii_digits(n.substr(17)) || n.back() == 'X')
-                               : all_ascii_digits(n);
-  const std::string_view date = long_form ? n.substr(6, 8) : n.substr(6, 6);
-  if (all_ascii_digits(date)) {
+  // From here on every character is one byte when the characters are right.
+  const bool long_form = id.length == 18;
+  const std::string first17 = slice(chars, 0, 17);
+  id.characters_ok = id.number.size() == id.length &&
+                     (long_form ? all_ascii_digits(first17) && (is_ascii_digit(chars[17][0]) || chars[17] == "X")
+                                : all_ascii_digits(id.number));
+  const std::string date = long_form ? slice(chars, 6, 8) : slice(chars, 6, 6);
+  if (date.size() == (long_form ? 8u : 6u) && all_ascii_digits(date)) {
     CivilDate d;
     d.year = long_form ? number(date.substr(0, 4)) : 1900 + number(date.substr(0, 2));
     d.month = number(date.substr(date.size() - 4, 2));
@@ -57,14 +87,14 @@ IdNumber parse_id_number(std::string_view input, const CivilDate& today) {
     id.birth = d;
     id.birth_ok = is_real_date(d) && d.year >= 1850 && !before(today, d);
   }
-  const char sex_digit = long_form ? n[16] : n[14];
-  if (sex_digit >= '0' && sex_digit <= '9') id.male = (sex_digit - '0') % 2 == 1;
+  const std::string_view sex = chars[long_form ? 16 : 14];
+  if (sex.size() == 1 && is_ascii_digit(sex[0])) id.male = (sex[0] - '0') % 2 == 1;
   if (long_form) {
-    id.check_expected = id_check_character(n.substr(0, 17));
-    if (id.check_expected) id.check_given = n[17];
+    id.check_expected = id_check_character(first17);
+    if (id.check_expected) id.check_given = chars[17].size() == 1 ? chars[17][0] : '?';
   } else if (id.characters_ok) {
-    std::string first17 = std::string(n.substr(0, 6)) + "19" + std::string(n.substr(6));
-    id.upgraded = first17 + *id_check_character(first17);
+    std::string upgraded = id.number.substr(0, 6) + "19" + id.number.substr(6);
+    id.upgraded = upgraded + *id_check_character(upgraded);
   }
   return id;
 }

@@ -3,6 +3,7 @@
 // checks fail. Pure; never throws.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,10 @@ struct CivilDate {
 bool is_real_date(const CivilDate& date);
 
 struct IdNumber {
-  std::string number;  // the input without blanks at its ends, a final "x" as "X"
+  // The number as typed, UTF-8: full-width forms folded, number separators
+  // dropped (service/common/typed_number.h), a final "x" of 18 characters as "X".
+  std::string number;
+  std::size_t length = 0;  // characters of `number` (a non-ASCII character counts as one)
   // Length and characters: 18 = 17 digits and a digit or X; 15 = 15 digits.
   bool length_ok = false;      // 15 or 18 characters
   bool characters_ok = false;  // only the characters allowed at each place (false when the length is wrong)
@@ -30,7 +34,7 @@ struct IdNumber {
   std::optional<bool> male;                // from the sequence number's last digit: odd is male
   // The check character (18 characters with 17 digits): what it should be and what it is.
   std::optional<char> check_expected;
-  std::optional<char> check_given;
+  std::optional<char> check_given;  // '?' when that character is not ASCII
   // The 18-character form of a valid 15-character number ("19" inserted, check character added).
   std::optional<std::string> upgraded;
 
@@ -41,9 +45,13 @@ struct IdNumber {
 // nullopt unless `first17` is exactly 17 ASCII digits.
 std::optional<char> id_check_character(std::string_view first17);
 
-// Reads `input` (any bytes). Blanks (0x20) at both ends are dropped first;
-// any other byte counts. A wrong length still yields a region code when the
-// first six characters are digits.
+// Reads `input` (any bytes; UTF-8 when it is well-formed UTF-8, else GBK) as
+// people type numbers: full-width digits and letters folded, the separators
+// of is_number_separator() (blanks, '-', '.', brackets, also full-width)
+// dropped anywhere. Every other character counts, and lengths and positions
+// count characters, not bytes: 18 full-width digits are 18 digits, "１２中"
+// has 3 characters. A wrong length still yields a region code when the first
+// six characters are digits.
 IdNumber parse_id_number(std::string_view input, const CivilDate& today);
 
 }  // namespace chaxun::sites

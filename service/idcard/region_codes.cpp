@@ -68,6 +68,12 @@ std::optional<std::vector<RegionSuccessor>> parse_successors(std::string_view te
   return out;
 }
 
+// Orders records and codes by code, for the binary searches over records_.
+struct ByCode {
+  bool operator()(const RegionRecord& r, std::uint32_t c) const { return r.code < c; }
+  bool operator()(std::uint32_t c, const RegionRecord& r) const { return c < r.code; }
+};
+
 }  // namespace
 
 std::optional<std::uint32_t> parse_region_code(std::string_view text) {
@@ -182,6 +188,11 @@ const RegionRecord* RegionCodes::in_force(std::uint32_t code, int year, bool* ex
   return nearest;
 }
 
+std::span<const RegionRecord> RegionCodes::records_of(std::uint32_t code) const {
+  const auto [lo, hi] = std::equal_range(records_.begin(), records_.end(), code, ByCode{});
+  return {lo, hi};
+}
+
 const RegionRecord* RegionCodes::latest(std::uint32_t code) const {
   const auto hi = std::upper_bound(records_.begin(), records_.end(), code,
                                    [](std::uint32_t c, const RegionRecord& r) { return c < r.code; });
@@ -226,6 +237,14 @@ std::vector<const RegionRecord*> RegionCodes::present(const RegionRecord& record
       const RegionRecord* next = in_force(s.code, when);
       if (next == nullptr || !seen.insert(next).second) continue;
       queue.emplace_back(next, when);
+    }
+    // A record ended by a change of name goes on as the same code's next
+    // record, whether or not the file lists the code among its successors
+    // (襄樊市 became 襄阳市 under 420600 in 2010).
+    if (r->end_year != 0) {
+      bool exact = false;
+      const RegionRecord* renamed = in_force(r->code, r->end_year, &exact);
+      if (exact && renamed != r && seen.insert(renamed).second) queue.emplace_back(renamed, r->end_year);
     }
   }
   // One entry per code: a code reached through two records shows once.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,8 @@ class RegionCodes {
   // nearest one in time (`exact` then false); nullptr when the code never
   // occurs. O(log n).
   const RegionRecord* in_force(std::uint32_t code, int year, bool* exact = nullptr) const;
+  // Every record of `code`, oldest first; empty when it never occurs. O(log n).
+  std::span<const RegionRecord> records_of(std::uint32_t code) const;
   // The most recent record of `code`; nullptr when it never occurs.
   const RegionRecord* latest(std::uint32_t code) const;
 
@@ -79,7 +82,8 @@ class RegionCodes {
   // The records in use today that (part of) the area of `record`, as it was
   // in `year`, now belongs to: the record itself when still in use, and the
   // successors of changes made after `year`, followed through later changes
-  // (a renamed code to its new record). Empty when the trail ends at a code
+  // (a renamed code to its new record, also when the file does not list the
+  // code as its own successor). Empty when the trail ends at a code
   // no longer in use. At most `limit` records, each code once, in the
   // order found.
   std::vector<const RegionRecord*> present(const RegionRecord& record, int year, std::size_t limit = 8) const;

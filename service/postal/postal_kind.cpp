@@ -24,20 +24,22 @@ class PostalKind final : public Kind {
 
   std::vector<std::string> report() const override {
     if (!codes_) return {std::string(kFileName) + ": not installed (postal lookups answer that the data is missing)"};
-    std::size_t malformed = 0;
-    std::string malformed_list;
+    using Dropped = DroppedRow::Kind;
+    std::size_t count[4] = {};
+    std::string listed;
     for (const DroppedRow& d : codes_->dropped()) {
-      if (d.duplicate) continue;
-      ++malformed;
-      malformed_list += (malformed_list.empty() ? "" : "; ") + std::string("row ") + std::to_string(d.row) + ": " +
-                        d.reason;
+      ++count[static_cast<int>(d.kind)];
+      if (d.kind == Dropped::kDuplicate) continue;
+      listed += (listed.empty() ? "" : "; ") + std::string("row ") + std::to_string(d.row) + ": " + d.reason;
     }
+    const auto n = [&](Dropped kind) { return std::to_string(count[static_cast<int>(kind)]); };
     std::vector<std::string> lines = {
         std::string(kFileName) + ": " + std::to_string(codes_->places().size()) + " county-level postal codes, 2019 (" +
-        std::to_string(codes_->rows_read()) + " rows read; " + std::to_string(malformed) + " dropped as malformed, " +
-        std::to_string(codes_->dropped().size() - malformed) + " as duplicates)" +
+        std::to_string(codes_->rows_read()) + " rows read; " + n(Dropped::kMalformed) + " dropped as malformed, " +
+        n(Dropped::kOutsideProvince) + " outside their province's postal range, " + n(Dropped::kAdministrativeCode) +
+        " administrative codes, " + n(Dropped::kDuplicate) + " duplicates)" +
         (regions_ ? "; renamed places through areacodes.csv" : "")};
-    if (!malformed_list.empty()) lines.push_back(std::string(kFileName) + " dropped: " + malformed_list);
+    if (!listed.empty()) lines.push_back(std::string(kFileName) + " dropped: " + listed);
     return lines;
   }
 
@@ -87,15 +89,15 @@ std::unique_ptr<Kind> load_postal_kind(const std::string& data_dir, std::string&
   std::optional<PostalCodes> codes;
   std::shared_ptr<const RegionCodes> regions;
   const std::string path = data_dir + "/" + std::string(kFileName);
-  if (file_exists(path)) {
-    codes = PostalCodes::load(path, error);
-    if (!codes) return nullptr;
-  }
+  if (!file_exists(path)) return std::make_unique<PostalKind>(std::nullopt, nullptr);
+  // The region codes first: the cleaning tells administrative codes by them.
   const std::string region_path = data_dir + "/" + std::string(kRegionFileName);
-  if (codes && file_exists(region_path)) {
+  if (file_exists(region_path)) {
     regions = RegionCodes::load_shared(region_path, error);
     if (!regions) return nullptr;
   }
+  codes = PostalCodes::load(path, error, regions.get());
+  if (!codes) return nullptr;
   return std::make_unique<PostalKind>(std::move(codes), std::move(regions));
 }
 

@@ -90,7 +90,13 @@ std::vector<const PostalPlace*> find_with_renames(const PostalCodes& codes, cons
   for (const RegionRecord* r : regions->named(place)) {
     if (!scope_names(scope, *r)) continue;
     std::vector<std::string> other_names;
-    for (const RegionRecord* before : regions->predecessors(r->code)) other_names.push_back(before->name);
+    // Only a predecessor whose whole area it took over: not one that merely
+    // gave it a part (鸠江区 to 镜湖区) or was split among several.
+    for (const RegionRecord* before : regions->predecessors(r->code)) {
+      const bool whole = !before->in_use && std::all_of(before->successors.begin(), before->successors.end(),
+                                                         [&](const RegionSuccessor& s) { return s.code == r->code; });
+      if (whole) other_names.push_back(before->name);
+    }
     if (!r->in_use) {
       for (const RegionRecord* now : regions->present(*r, r->first_year)) other_names.push_back(now->name);
     }
@@ -107,6 +113,50 @@ std::vector<const PostalPlace*> find_with_renames(const PostalCodes& codes, cons
 }
 
 bool all_digits(std::string_view t) { return !t.empty() && all_ascii_digits(t); }
+
+// Names run together longer than this are not split: no province, city and
+// county together are longer.
+constexpr std::size_t kLongestRun = 32;
+
+// Where the characters of UTF-8 `text` start, and its end.
+std::vector<std::size_t> character_starts(std::string_view text) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) at.push_back(i);
+  }
+  at.push_back(text.size());
+  return at;
+}
+
+// The places `run` (names written without blanks) names when split into one,
+// two or three names: the last the place, the others its province or city.
+// The fewest names that find a place win; all their splits count.
+std::vector<const PostalPlace*> find_run_together(const PostalCodes& codes, const RegionCodes* regions,
+                                                  std::string_view run, bool list) {
+  const std::vector<std::size_t> at = character_starts(run);
+  const std::size_t n = at.size() - 1;
+  std::vector<const PostalPlace*> found;
+  if (n == 0 || n > kLongestRun) return found;
+  const auto add = [&](const std::vector<std::string>& scope, std::size_t from) {
+    for (const PostalPlace* p : find_with_renames(codes, regions, scope, std::string(run.substr(at[from])), list)) {
+      if (std::find(found.begin(), found.end(), p) == found.end()) found.push_back(p);
+    }
+  };
+  add({}, 0);
+  for (std::size_t i = 1; found.empty() && i < n; ++i) {
+    const std::string first(run.substr(0, at[i]));
+    if (codes.names_area(first)) add({first}, i);
+  }
+  for (std::size_t i = 1; found.empty() && i < n; ++i) {
+    const std::string first(run.substr(0, at[i]));
+    if (!codes.names_area(first)) continue;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const std::string second(run.substr(at[i], at[j] - at[i]));
+      if (codes.names_area(second)) add({first, second}, j);
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -141,27 +191,35 @@ PostalAnswer answer_postal(const std::vector<std::string>& words, const PostalCo
   std::vector<const PostalPlace*> found;
   if (all_digits(words[0])) {
     a.by_code = true;
+    a.code = words[0];
     if (words[0].size() != 6) {
       a.shape = Shape::kBadCode;
       return a;
     }
     found = codes->by_code(words[0]);
-  } else if (words.size() == 1) {
-    found = find_with_renames(*codes, regions, {}, words[0], list);
-    if (found.empty() && codes->is_province(words[0])) {
+    if (found.empty()) {
+      found = codes->places_of_area_code(words[0]);
+      a.by_area = !found.empty();
+    }
+  } else {
+    if (words.size() == 1) {
+      found = find_with_renames(*codes, regions, {}, words[0], list);
+    } else if (words.size() == 2) {
+      found = find_with_renames(*codes, regions, {words[0]}, words[1], list);
+    } else {
+      std::vector<std::string> rest(words.begin() + 2, words.end());
+      found = find_with_renames(*codes, regions, {words[0], words[1]}, join(rest, " "), list);
+    }
+    if (found.empty()) found = find_run_together(*codes, regions, join(words, ""), list);
+    if (found.empty() && words.size() == 1 && codes->is_province(words[0])) {
       a.shape = Shape::kProvinceOnly;
       return a;
     }
-  } else if (words.size() == 2) {
-    found = find_with_renames(*codes, regions, {words[0]}, words[1], list);
-  } else {
-    std::vector<std::string> rest(words.begin() + 2, words.end());
-    found = find_with_renames(*codes, regions, {words[0], words[1]}, join(rest, " "), list);
-    if (found.empty()) {
+    if (found.empty() && words.size() >= 3) {
       found = find_with_renames(*codes, regions, {words[0]}, words[1], false);
       if (!found.empty()) {
         a.shape = Shape::kStreetLevel;
-        a.street = echo(join(rest, " "));
+        a.street = echo(join(std::vector<std::string>(words.begin() + 2, words.end()), " "));
       }
     }
   }
@@ -198,7 +256,7 @@ std::string postal_search_body(const PostalAnswer& a) {
       const auto& m = a.matches[i];
       parts.push_back(display(*m.place) + m.note + (a.by_code ? "" : u8(kColon) + m.place->code));
     }
-    line = (a.by_code ? u8(kPostalCode) + a.matches[0].place->code + u8(kColon) : "") + join(parts, u8(kFullWidthSemicolon));
+    line = (a.by_code ? u8(kPostalCode) + a.code + u8(kColon) : "") + join(parts, u8(kFullWidthSemicolon));
     if (a.matches.size() > kLineLimit) line += u8(kAnd) + std::to_string(a.matches.size()) + u8(kPlaces);
   } else {
     line = postal_rows(a).front();
@@ -238,6 +296,7 @@ nlohmann::json postal_json(const PostalAnswer& a) {
   j["query"] = a.query;
   j["status"] = kStatus[static_cast<int>(a.shape)];
   j["by_code"] = a.by_code;
+  j["by_area_code"] = a.by_area;
   nlohmann::json results = nlohmann::json::array();
   for (const auto& m : a.matches) {
     results.push_back({{"province", m.place->province},

@@ -32,6 +32,8 @@ struct PostalAnswer {
   };
   Shape shape = Shape::kEmpty;
   bool by_code = false;
+  bool by_area = false;  // by a county office's or city's code no row carries (PostalCodes::places_of_area_code)
+  std::string code;      // the code asked for (by_code)
   std::string query;   // UTF-8, the words as asked, blank-separated
   std::string street;  // UTF-8, the word below county level (kStreetLevel)
   std::vector<PostalMatch> matches;
@@ -42,9 +44,14 @@ struct PostalAnswer {
 std::vector<std::string> postal_words(std::string_view text);
 
 // The answer for `words` (UTF-8). One word: a six-digit code (the places it
-// serves) or a place name. Two words: a place inside a province or city.
-// Three: a place inside a province and city, or a county followed by an
-// address below county level. `list` asks for every county of a named city
+// serves; for a code no row carries, the county or city it stands for:
+// PostalCodes::places_of_area_code) or a place name. Two words: a place inside a
+// province or city. Three: a place inside a province and city, or a county
+// followed by an address below county level. Names found nowhere as the
+// words split them are tried run together ("北京市东城区", "重庆梁平", "四川
+// 成都武侯区"): split anew into a place alone, or within one or two
+// provinces or cities, each name with or without its suffix; the fewest
+// names that find anything win, and every place they find is listed. `list` asks for every county of a named city
 // (the list page) rather than the city's own row. Renamed places are found
 // under their other name through `regions` (may be null). `codes` null means
 // the data is not installed.

@@ -65,6 +65,21 @@ TEST(IdNumber, ReadsWhatTheNumberSaysAndNamesFailedChecks) {
       {"empty", "", false, false, false, true, "", -1, 0},
       // Blanks at the ends are not part of the number.
       {"blanks", "  500228199707011237 ", true, true, true, true, "500228", 1, '7'},
+      // Separators people type between groups are read past, also full-width ones.
+      {"separators", "(500228) 1997-07.01 1237", true, true, true, true, "500228", 1, '7'},
+      {"full-width brackets, blank", "\xEF\xBC\x88" "500228\xEF\xBC\x89\xE3\x80\x80" "199707011237", true, true, true,
+       true, "500228", 1, '7'},
+      // Full-width digits, in UTF-8 (the JSON API) and GBK (the page): 18 characters.
+      {"full-width UTF-8", "\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x92\xEF\xBC\x98" "199707011237",
+       true, true, true, true, "500228", 1, '7'},
+      {"full-width GBK", "\xA3\xB5\xA3\xB0\xA3\xB0\xA3\xB2\xA3\xB2\xA3\xB8" "19970701123\xA3\xB7", true, true, true,
+       true, "500228", 1, '7'},
+      // A lower-case x after separators, and a full-width one.
+      {"x after dashes", "110105-19491231-002x", true, true, true, true, "110105", 0, 'X'},
+      {"full-width x", "11010519491231002\xEF\xBD\x98", true, true, true, true, "110105", 0, 'X'},
+      // A Chinese character is one character: 18 characters, one not allowed,
+      // and the fields after it are still read at their places.
+      {"character inside", "5002281997070112\xE4\xB8\xAD" "7", true, false, true, true, "500228", -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -78,6 +93,9 @@ TEST(IdNumber, ReadsWhatTheNumberSaysAndNamesFailedChecks) {
     EXPECT_EQ(id.check_expected.value_or(0), c.expected);
   }
   EXPECT_EQ(parse_id_number("512221800101002", kToday).upgraded.value_or(""), "512221198001010026");
+  // Lengths count characters, never bytes.
+  EXPECT_EQ(parse_id_number("\xEF\xBC\x91\xEF\xBC\x92\xE4\xB8\xAD", kToday).length, 3u);  // １２中
+  EXPECT_EQ(parse_id_number("\xA3\xB1\xA3\xB2\xD6\xD0", kToday).length, 3u);                // １２中 in GBK
 }
 
 class IdCardPage : public ::testing::Test {
@@ -154,6 +172,61 @@ TEST_F(IdCardPage, FailedChecksAreNamedOnThePlaceLine) {
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_NE(shown[c.line].find(c.phrase), std::string::npos) << shown[c.line];
   }
+}
+
+TEST_F(IdCardPage, IssuedCodesWithoutACountyRecordAreNamedByTheirCity) {
+  struct Case {
+    const char* rule;
+    const char* number;
+    bool known;
+    const char* issue_place;  // UTF-8; "" when none
+    const char* first_present;
+  };
+  const Case cases[] = {
+      // A city's 市辖区 code, listed by no file: the city as named that year.
+      {"city districts", "440301199001011234", true, "广东省 深圳市", "广东省 深圳市"},
+      {"city districts, old name", "420601199001011237", true, "湖北省 襄樊市", "湖北省 襄阳市"},
+      // A code the data lists only from a later year on names the city before
+      // that year (加格达奇区, then 漠河市 from 2018), its record after.
+      {"reused code, before", "232701199001011239", true, "黑龙江省 大兴安岭地区", "黑龙江省 大兴安岭地区"},
+      {"reused code, after", "232701202001011233", true, "黑龙江省 大兴安岭地区 漠河市", "黑龙江省 大兴安岭地区 漠河市"},
+      // Codes the data does not carry but cards were issued with.
+      {"unlisted district", "232702199001011235", true, "黑龙江省 大兴安岭地区", "黑龙江省 大兴安岭地区"},
+      {"unlisted county under the province", "469039200001011234", true, "海南省", "海南省"},
+      // Never issued: a prefecture that never was a city has no 市辖区 code,
+      // and a free number under a city is no code.
+      {"no districts in a prefecture", "542501199001011230", false, "西藏自治区 阿里地区", ""},
+      {"free number", "44039919900101123X", false, "广东省 深圳市", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const auto j = nlohmann::json::parse(kind_->answer(get("/api/idcard", std::string("id=") + c.number)).body);
+    EXPECT_EQ(j["checks"]["region"].get<bool>(), c.known);
+    EXPECT_EQ(j["issue_place"].is_null() ? "" : j["issue_place"].get<std::string>(), c.issue_place);
+    EXPECT_EQ(j["present_places"].empty() ? "" : j["present_places"][0]["name"].get<std::string>(), c.first_present);
+    const bool says_not_in_data = j["lines"][2].get<std::string>().find("不在数据中") != std::string::npos;
+    EXPECT_EQ(says_not_in_data, !c.known);
+  }
+}
+
+TEST_F(IdCardPage, NumbersAreReadAsTypedOnBothRoutes) {
+  // 500228199707011237 with full-width digits and a separator, GBK on the
+  // page (as the window sends it), UTF-8 in the JSON API.
+  const std::string gbk = "%A3%B5%A3%B0%A3%B0%A3%B2%A3%B2%A3%B8-19970701123%A3%B7";
+  const std::string utf8 = "%EF%BC%95%EF%BC%90%EF%BC%90%EF%BC%92%EF%BC%92%EF%BC%98%20199707011237";
+  EXPECT_EQ(lines(gbk), lines("500228199707011237"));
+  const auto j = nlohmann::json::parse(kind_->answer(get("/api/idcard", "id=" + utf8)).body);
+  EXPECT_TRUE(j["valid"].get<bool>());
+  EXPECT_EQ(j["id"], "500228199707011237");
+
+  // Wrong lengths are counted in characters on both routes: 17 full-width
+  // digits are 17, not 51 bytes.
+  const std::string seventeen = "%A3%B5%A3%B0%A3%B0%A3%B2%A3%B2%A3%B8%A3%B1%A3%B9%A3%B9%A3%B7%A3%B0%A3%B7%A3%B0"
+                                "%A3%B1%A3%B1%A3%B2%A3%B3";
+  EXPECT_NE(lines(seventeen)[2].find(utf8_to_gbk_lossy("现为17位")), std::string::npos) << lines(seventeen)[2];
+  const auto k = nlohmann::json::parse(kind_->answer(get("/api/idcard", "id=%E4%B8%AD%E6%96%8712")).body);  // 中文12
+  EXPECT_EQ(k["id"], "??12");
+  EXPECT_NE(k["lines"][2].get<std::string>().find("现为4位"), std::string::npos);
 }
 
 TEST_F(IdCardPage, JsonCarriesFieldsChecksAndSource) {

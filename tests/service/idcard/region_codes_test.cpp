@@ -61,6 +61,10 @@ TEST_F(RealRegionCodes, NamesAsInForceAndPresentPlaces) {
       // every trail ends at 万州区, listed once.
       {"split, merged, renamed", 512221, 1985, "\xCB\xC4\xB4\xA8\xCA\xA1 \xCD\xF2\xCF\xD8\xB5\xD8\xC7\xF8 \xCD\xF2\xCF\xD8",
        {500101}, "\xD6\xD8\xC7\xEC\xCA\xD0 \xCD\xF2\xD6\xDD\xC7\xF8"},  // 四川省 万县地区 万县 -> 重庆市 万州区
+      // A city renamed under its own code, which the file does not list as its
+      // successor: 襄樊市 (1981-2010) is 襄阳市 today.
+      {"renamed in place", 420600, 1990, "\xBA\xFE\xB1\xB1\xCA\xA1 \xCF\xE5\xB7\xAE\xCA\xD0", {420600},
+       "\xBA\xFE\xB1\xB1\xCA\xA1 \xCF\xE5\xD1\xF4\xCA\xD0"},  // 湖北省 襄樊市 -> 湖北省 襄阳市
       // A year before the code existed gives its earliest record (500228 begins in 1997).
       {"nearest record", 500228, 1990, "\xD6\xD8\xC7\xEC\xCA\xD0 \xC1\xBA\xC6\xBD\xCF\xD8", {500155},
        "\xD6\xD8\xC7\xEC\xCA\xD0 \xC1\xBA\xC6\xBD\xC7\xF8"},

@@ -75,9 +75,15 @@ class PostalPages : public ::testing::Test {
 TEST_F(PostalPages, ReportCountsTheCleanedFile) {
   const auto report = kind_->report();
   ASSERT_EQ(report.size(), 2u);
-  EXPECT_NE(report[0].find("3110 county-level postal codes"), std::string::npos) << report[0];
-  EXPECT_NE(report[0].find("3178 rows read; 23 dropped as malformed, 45 as duplicates"), std::string::npos);
+  EXPECT_NE(report[0].find("3076 county-level postal codes"), std::string::npos) << report[0];
+  EXPECT_NE(report[0].find("3178 rows read; 23 dropped as malformed, 33 outside their province's postal range, "
+                           "2 administrative codes, 44 duplicates"),
+            std::string::npos)
+      << report[0];
   EXPECT_NE(report[1].find(gbk_to_utf8_lossy("\"890\xD6\xC1" "896\"")), std::string::npos);  // "890至896"
+  EXPECT_NE(report[1].find("code 617000 is outside the province's postal range (青海省 西宁市 城东区)"), std::string::npos);
+  EXPECT_NE(report[1].find("code 340202 is the place's administrative division code (安徽省 芜湖市 镜湖区)"),
+            std::string::npos);
 }
 
 TEST_F(PostalPages, SearchPageShowsOneLine) {
@@ -110,6 +116,100 @@ TEST_F(PostalPages, SearchPageShowsOneLine) {
   // 100000 serves several places of Beijing; all in the one line.
   const std::string beijing = search_line(kind_->answer(search("100000")).body);
   EXPECT_EQ(beijing.rfind("\xD3\xCA\xB1\xE0" "100000\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0", 0), 0u) << beijing;  // 邮编100000：北京市
+}
+
+TEST_F(PostalPages, PlaceNamesRunTogetherOrShortenedAreFound) {
+  struct Case {
+    const char* rule;
+    const char* input;  // UTF-8, sent to the search page as GBK and to the JSON API as UTF-8
+    const char* line;   // UTF-8, the search page's line
+  };
+  const Case cases[] = {
+      // Province and county without a blank between them.
+      {"run together", "北京市东城区", "北京市 东城区：100010"},
+      {"run together, city", "广州市天河区", "广东省 广州市 天河区：510000"},
+      {"province, city, county run together", "四川成都武侯区", "四川省 成都市 武侯区：610041"},
+      // Without the province, and with both suffixes left out.
+      {"county alone", "东城区", "北京市 东城区：100010"},
+      {"suffixes left out", "重庆梁平", "重庆市 梁平县（2016年起为梁平区）：405200"},
+      // The present name of a renamed county, run together with its province.
+      {"renamed, run together", "重庆市梁平区", "重庆市 梁平县（2016年起为梁平区）：405200"},
+      // A name several provinces have: every place, none picked.
+      {"ambiguous", "城关区", "西藏自治区 拉萨市 城关区：850000；甘肃省 兰州市 城关区：730030"},
+      // Names that only look like a run: nothing found, nothing made up.
+      {"no such county", "北京市梁平区", "没有找到“北京市梁平区”的邮编"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(gbk_to_utf8_lossy(search_line(kind_->answer(search(utf8_to_gbk_lossy(c.input))).body)), c.line);
+    const auto j = nlohmann::json::parse(kind_->answer({"GET", "/api/postal", "q=" + encode_all(c.input), "", ""}).body);
+    EXPECT_EQ(j["lines"].size(), std::string(c.line).starts_with("没有") ? 1u : j["results"].size());
+  }
+  // Spaced words that do not split where the names do are run together too.
+  EXPECT_EQ(list_rows(kind_->answer(form({utf8_to_gbk_lossy("四川成都"), utf8_to_gbk_lossy("武侯区")})).body),
+            std::vector<std::string>{utf8_to_gbk_lossy("四川省 成都市 武侯区：610041")});
+}
+
+TEST_F(PostalPages, CodesAnswerOnlyWithinTheirProvince) {
+  struct Case {
+    const char* rule;
+    const char* code;
+    const char* line;  // UTF-8
+  };
+  const Case cases[] = {
+      // 999999 stood in four rows for an unknown code: no province's code.
+      {"no province's code", "999999", "没有找到“999999”的邮编"},
+      // 617000 is 攀枝花's; a 青海 row carried it by mistake.
+      {"other province's row dropped", "617000", "邮编617000：四川省 攀枝花市；四川省 攀枝花市 西区；四川省 攀枝花市 仁和区"},
+      // An administrative code in the postal column is no postal code.
+      {"administrative code", "340202", "没有找到“340202”的邮编"},
+      // A place served from the neighbouring province keeps its code.
+      {"served across the border", "137400", "邮编137400：内蒙古自治区 兴安盟；内蒙古自治区 兴安盟 乌兰浩特市"},
+      // A city's code no row carries: the city whose places share its zone's digits.
+      {"city code", "570000", "邮编570000：海南省 海口市"},
+      // A county office's code no row carries: the places sharing its four digits.
+      {"county office code", "051400", "邮编051400：河北省 石家庄市 栾城县（2014年起为栾城区）"},
+      {"no place shares the digits", "579000", "没有找到“579000”的邮编"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(gbk_to_utf8_lossy(search_line(kind_->answer(search(c.code)).body)), c.line);
+  }
+  const auto j = nlohmann::json::parse(kind_->answer({"GET", "/api/postal", "q=570000", "", ""}).body);
+  EXPECT_TRUE(j["by_area_code"].get<bool>());
+  ASSERT_EQ(j["results"].size(), 1u);
+  EXPECT_EQ(j["results"][0]["city"], "海口市");
+}
+
+TEST(PostalRange, FirstTwoDigitsBelongToOneProvince) {
+  struct Case {
+    const char* rule;
+    const char* code;
+    const char* province;
+    const char* city;
+    bool in_range;
+  };
+  const Case cases[] = {
+      // A province with one range, and one with several.
+      {"one range", "100010", "北京市", "北京市", true},
+      {"several ranges", "642150", "四川省", "乐山市", true},
+      // Another province's range.
+      {"other province", "617000", "青海省", "西宁市", false},
+      // No province: 99, 00, a province the table does not know.
+      {"no province", "999999", "江苏省", "徐州市", false},
+      {"no province, zero", "000100", "北京市", "北京市", false},
+      {"unknown province", "999077", "港澳台", "港澳台", false},
+      // Served from the neighbouring province: that city alone, that zone alone.
+      {"served across", "137400", "内蒙古自治区", "兴安盟", true},
+      {"served across, other city", "137400", "内蒙古自治区", "通辽市", false},
+      {"served across, other zone", "131000", "内蒙古自治区", "兴安盟", false},
+      // Not a code.
+      {"not six digits", "10001", "北京市", "北京市", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(in_postal_range(c.code, c.province, c.city), c.in_range);
+  }
 }
 
 TEST_F(PostalPages, ListPageShowsOneRowPerPlace) {
@@ -211,10 +311,39 @@ TEST_F(PostalFiles, CleaningDropsMalformedCodesAndDuplicates) {
   ASSERT_EQ(codes->dropped().size(), 3u);
   EXPECT_EQ(codes->dropped()[0].row, 3u);
   EXPECT_NE(codes->dropped()[0].reason.find("duplicate"), std::string::npos);
-  EXPECT_TRUE(codes->dropped()[0].duplicate);
+  EXPECT_EQ(codes->dropped()[0].kind, DroppedRow::Kind::kDuplicate);
   EXPECT_NE(codes->dropped()[1].reason.find("not six digits"), std::string::npos);
-  EXPECT_FALSE(codes->dropped()[1].duplicate);
-  EXPECT_FALSE(codes->dropped()[2].duplicate);
+  EXPECT_EQ(codes->dropped()[1].kind, DroppedRow::Kind::kMalformed);
+  EXPECT_EQ(codes->dropped()[2].kind, DroppedRow::Kind::kMalformed);
+}
+
+TEST_F(PostalFiles, CleaningDropsCodesOfNoPostalRangeAndAdministrativeCodes) {
+  write("province,city,county,longitude,latitude,zipCode\n"
+        "安徽省,芜湖市,镜湖区,1,2,340202\n"          // its own administrative code
+        "安徽省,芜湖市,鸠江区,1,2,241000\n"          // kept
+        "青海省,西宁市,城东区,1,2,617000\n"          // 四川's range
+        "青海省,西宁市,城西区,1,2,617000\n"          // the same again: out of range, not a duplicate
+        "江苏省,徐州市,铜山县,1,2,999999\n"          // no province's range
+        "福建省,福州市,鼓楼区,1,2,350102\n"          // in range, but its administrative code
+        "福建省,福州市,台江区,1,2,350009\n");        // kept
+  std::string error;
+  auto regions = RegionCodes::from_table(
+      CsvTable{{{"340202", "安徽省", "芜湖市", "镜湖区", "县级", "在用", "1983", "", ""},
+                {"350102", "福建省", "福州市", "鼓楼区", "县级", "在用", "1983", "", ""}}},
+      "areacodes.csv", error);
+  ASSERT_TRUE(regions.has_value()) << error;
+  const auto codes = PostalCodes::load((dir_ / "region-zip.csv").string(), error, &*regions);
+  ASSERT_TRUE(codes.has_value()) << error;
+  std::vector<std::string> kept;
+  for (const PostalPlace& p : codes->places()) kept.push_back(p.code);
+  EXPECT_EQ(kept, (std::vector<std::string>{"241000", "350009"}));
+  using Kind = DroppedRow::Kind;
+  std::vector<Kind> kinds;
+  for (const DroppedRow& d : codes->dropped()) kinds.push_back(d.kind);
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kAdministrativeCode, Kind::kOutsideProvince, Kind::kOutsideProvince,
+                                      Kind::kOutsideProvince, Kind::kAdministrativeCode}));
+  // Without the region codes only the range applies: 福建's own code passes it.
+  EXPECT_EQ(PostalCodes::load((dir_ / "region-zip.csv").string(), error)->places().size(), 3u);
 }
 
 TEST_F(PostalFiles, MissingDataAnswersAndCorruptDataIsRefused) {
