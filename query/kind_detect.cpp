@@ -62,9 +62,14 @@ QueryKind detect_kind(std::string_view line) {
       international = true;
     }
   }
+  // Dots group a mobile number ("139.1234.5678") but make other digits an
+  // address or a version ("256.1.1.1" is no postal code).
+  const bool dotted = query.find('.') != std::string_view::npos;
   if (!digits.empty() && all_ascii_digits(digits)) {
-    if ((digits.size() == 11 || (digits.size() == 7 && !international)) && digits[0] == '1') return QueryKind::kMobile;
-    if (!international) {
+    if (dotted) {
+      if (digits.size() == 11 && digits[0] == '1') return QueryKind::kMobile;
+    } else if ((digits.size() == 11 || (digits.size() == 7 && !international)) && digits[0] == '1') return QueryKind::kMobile;
+    if (!international && !dotted) {
       if (digits.size() == 15 || digits.size() == 18) return QueryKind::kIdCard;
       if (digits.size() == 6) return QueryKind::kPostal;
       if (is_area_code(digits)) return QueryKind::kAreaCode;
