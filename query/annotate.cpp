@@ -1,5 +1,6 @@
 #include "query/annotate.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -87,10 +88,12 @@ std::size_t match_ipv6(const Bytes& b, std::size_t i) {
   std::size_t j = i;
   int colons = 0;
   bool decimal = false;
+  bool compressed = false;  // holds "::"
   for (;; ++j) {
     const int c = b[j];
     if (c == ':') {
       ++colons;
+      compressed = compressed || (j > i && b[j - 1] == ':');
     } else if (c == '.' || is_hex(c)) {
       decimal = decimal || is_digit(c);
     } else {
@@ -98,7 +101,8 @@ std::size_t match_ipv6(const Bytes& b, std::size_t i) {
     }
     if (j - i > kLongest) return 0;
   }
-  if (colons < 2 || !decimal) return 0;
+  // Eight groups, or fewer with "::": times ("12:30:45") end here.
+  if (colons < 2 || !decimal || (!compressed && colons < 7)) return 0;
   std::size_t end = j;
   // A sentence may end right after an address ("... from fe80::1.").
   if (b[end - 1] == '.' || (b[end - 1] == ':' && b[end - 2] != ':')) --end;
@@ -123,6 +127,9 @@ std::size_t match_mobile_digits(const Bytes& b, std::size_t i) {
 }
 
 std::size_t match_mobile(const Bytes& b, std::size_t i) {
+  const int first = b[i];
+  if (first == '1') return match_mobile_digits(b, i);
+  if (first != '0' && first != '+' && first != '(') return 0;
   std::size_t country = 0;
   const std::string_view rest = b.buf.substr(i, 6);
   for (const std::string_view code : {std::string_view("(+86)"), std::string_view("+86"), std::string_view("0086")}) {
@@ -185,6 +192,7 @@ void Annotator::set_context(std::string_view before) {
 
 std::size_t Annotator::scan(std::string_view buf, bool at_end, std::string& out) {
   const Bytes b{buf};
+  const auto* data = reinterpret_cast<const unsigned char*>(buf.data());
   const std::size_t size = buf.size();
   const std::size_t last_line_feed = buf.rfind('\n');
   // A token and its decision never reach past a line feed, nor past
@@ -192,21 +200,24 @@ std::size_t Annotator::scan(std::string_view buf, bool at_end, std::string& out)
   const auto decidable = [&](std::size_t i) {
     return at_end || i + kMaxLookahead <= size || (last_line_feed != std::string_view::npos && i <= last_line_feed);
   };
+  // The bytes before `i`: from the buffer, or the stream's before it.
+  const auto before = [&](std::size_t i, std::size_t back) -> unsigned char {
+    if (i >= back) return data[i - back];
+    return back - i == 1 ? prev_ : prev2_;
+  };
   std::size_t copied = 0;  // buf[copied, i) is still to be appended
   std::size_t i = 0;
-  while (i < size) {
-    const auto c = static_cast<unsigned char>(buf[i]);
-    if ((kClasses[c] & kStart) == 0 || !starts_cleanly(prev_, prev2_, c)) {
-      prev2_ = prev_;
-      prev_ = c;
+  while (true) {
+    while (i < size && (kClasses[data[i]] & kStart) == 0) ++i;
+    if (i >= size) break;
+    const unsigned char c = data[i];
+    if (!starts_cleanly(before(i, 1), before(i, 2), c)) {
       ++i;
       continue;
     }
     if (!decidable(i)) break;
     const Match m = match_at(b, i);
     if (m.length == 0) {
-      prev2_ = prev_;
-      prev_ = c;
       ++i;
       continue;
     }
@@ -220,11 +231,14 @@ std::size_t Annotator::scan(std::string_view buf, bool at_end, std::string& out)
     }
     i += m.length;
     copied = i;
-    prev_ = static_cast<unsigned char>(buf[i - 1]);
-    prev2_ = static_cast<unsigned char>(buf[i - 2]);
   }
-  out.append(buf.data() + copied, i - copied);
-  return i;
+  const std::size_t stop = std::min(i, size);
+  out.append(buf.data() + copied, stop - copied);
+  const unsigned char last = before(stop, 1);
+  const unsigned char second = before(stop, 2);
+  prev_ = last;
+  prev2_ = second;
+  return stop;
 }
 
 void Annotator::feed(std::string_view bytes, std::string& out) {
