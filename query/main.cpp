@@ -102,36 +102,50 @@ int exit_status(const Engine& engine, const std::string& error, bool unanswered)
   return unanswered ? 1 : 0;
 }
 
-// Whole lines from the input, one read's worth per batch; a line longer than
-// kLongestQuery keeps its first kLongestQuery bytes.
+// Whole lines from the input, at most kBatchLines a batch, never waiting for
+// more input while a complete line is at hand; a line longer than
+// kLongestQuery keeps its first kLongestQuery bytes. A UTF-8 byte order mark
+// at the start is dropped.
 class LineBatches {
  public:
+  static constexpr std::size_t kBatchLines = 4096;
+
   explicit LineBatches(Input& input) : input_(input) {}
   bool next(std::string& batch) {
     while (true) {
-      if (!ended_) ended_ = !input_.read_more(carry_);
+      const std::string_view held = std::string_view(carry_).substr(pos_);
       if (skipping_) {
-        const std::size_t end = carry_.find('\n');
-        carry_.erase(0, end == std::string::npos ? carry_.size() : end + 1);
-        skipping_ = end == std::string::npos;
+        const std::size_t end = held.find('\n');
+        pos_ += end == std::string_view::npos ? held.size() : end + 1;
+        skipping_ = end == std::string_view::npos;
       }
-      if (ended_) {
-        batch = std::move(carry_);
-        carry_.clear();
-        return false;
+      const std::string_view rest = std::string_view(carry_).substr(pos_);
+      std::size_t cut = 0;
+      std::size_t lines = 0;
+      for (std::size_t at; lines < kBatchLines && (at = rest.find('\n', cut)) != std::string_view::npos; ++lines) {
+        cut = at + 1;
       }
-      const std::size_t cut = carry_.rfind('\n');
-      if (cut != std::string::npos) {
-        batch.assign(carry_, 0, cut + 1);
-        carry_.erase(0, cut + 1);
-        return true;
+      if (lines > 0 || (ended_ && !rest.empty())) {
+        if (lines == 0) cut = rest.size();
+        batch.assign(rest.substr(0, cut));
+        pos_ += cut;
+        return !(ended_ && pos_ == carry_.size());
       }
-      if (carry_.size() > kLongestQuery) {
-        batch.assign(carry_, 0, kLongestQuery);
+      if (ended_) return false;
+      if (rest.size() > kLongestQuery) {
+        batch.assign(rest.substr(0, kLongestQuery));
         batch += '\n';
-        carry_.clear();
+        pos_ = carry_.size();
         skipping_ = true;
         return true;
+      }
+      carry_.erase(0, pos_);
+      pos_ = 0;
+      ended_ = !input_.read_more(carry_);
+      if (first_ && (carry_.size() >= kUtf8Bom.size() || ended_)) {
+        // A byte order mark (a file saved by Notepad) is no part of the first query.
+        if (std::string_view(carry_).starts_with(kUtf8Bom)) carry_.erase(0, kUtf8Bom.size());
+        first_ = false;
       }
     }
   }
@@ -139,8 +153,10 @@ class LineBatches {
  private:
   Input& input_;
   std::string carry_;
+  std::size_t pos_ = 0;  // carry_[0, pos_) is handed out
   bool ended_ = false;
   bool skipping_ = false;
+  bool first_ = true;
 };
 
 int run_lookup(const CommandLine& line, const Engine& engine, const FormatOptions& format, int jobs) {
@@ -228,7 +244,7 @@ int run_annotate(const CommandLine& line, const Engine& engine, int jobs) {
           cut = ended ? carry.size() : cut + 1;
           batch = context;
           batch.append(carry, 0, cut);
-          if (batch.size() >= 4) context.assign(batch, batch.size() - 2, 2);
+          context.assign(batch, batch.size() - 2, 2);
           carry.erase(0, cut);
           return !ended;
         }

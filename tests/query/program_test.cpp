@@ -122,6 +122,9 @@ TEST_F(ProgramTest, OneResultPerLineInInputOrderUnderJobs) {
     EXPECT_EQ(o.status, 1) << "q... answers nothing";
     EXPECT_EQ(o.out, "input\n" + expected);
   }
+  // A byte order mark is no part of the first query.
+  const Outcome bom = run(no_data() + " --format tsv --fields input,kind", "\xEF\xBB\xBF" "0519\n");
+  EXPECT_EQ(bom.out, "input\tkind\n0519\tarea-code\n");
 }
 
 TEST_F(ProgramTest, AnnotateKeepsEveryOtherByte) {
