@@ -28,8 +28,9 @@ gen log 64 access-small.log
 
 # seconds and peak resident KiB of a shell command
 measure() {
-  /usr/bin/time -f "%e %M" -o "$WORK/time" bash -c "$1" > /dev/null
-  cat "$WORK/time"
+  # (a run with unanswered queries exits 1; its time still counts)
+  /usr/bin/time -f "%e %M" -o "$WORK/time" bash -c "$1" > /dev/null || true
+  tail -n 1 "$WORK/time"
 }
 # lines or MB per second
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }'; }
@@ -41,23 +42,32 @@ rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }';
   for input in ips mobiles; do
     read -r s kib < <(measure "'$Q' --data '$DATA' --format json --jobs 1 --input '$WORK/$input.txt' > /dev/null")
     read -r cs _ < <(measure "cat '$WORK/$input.txt' > /dev/null")
-    kind=ip; [ "$input" = mobiles ] && kind=mobile
+    if [ "$input" = mobiles ]; then kind=mobile; else kind=ip; fi
     read -r ks _ < <(measure "'$Q' --data '$DATA' --kind $kind --format json --jobs 1 --input '$WORK/$input.txt' > /dev/null")
     echo "  $LINES $input: ${s}s = $(rate "$LINES" "$s") lines/s (forced --kind: ${ks}s = $(rate "$LINES" "$ks") lines/s), peak RSS ${kib} KiB; cat ${cs}s"
   done
   read -r s _ < <(measure "'$Q' --data '$DATA' --format json --input '$WORK/ips.txt' > /dev/null")
   echo "  $LINES ips, --jobs $(nproc): ${s}s = $(rate "$LINES" "$s") lines/s"
+  head -n 1000 "$WORK/ips.txt" > "$WORK/ips-1000.txt"
+  read -r _ kib < <(measure "'$Q' --data '$DATA' --format json --jobs 1 --input '$WORK/ips-1000.txt' > /dev/null")
+  echo "  peak RSS for 1,000 ips: ${kib} KiB (the mapped data files count)"
   echo
   bytes=$(stat -c %s "$WORK/access.log")
   mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
   echo "annotate mode, $mb MB access log (one IPv4 address per 180-byte line), to /dev/null:"
   read -r as akib < <(measure "'$Q' --data '$DATA' --annotate --jobs 1 < '$WORK/access.log' > /dev/null")
-  read -r gs _ < <(measure "grep -oE '([0-9]{1,3}\\.){3}[0-9]{1,3}' '$WORK/access.log' > /dev/null")
-  read -r cs _ < <(measure "cat '$WORK/access.log' > /dev/null")
+  # grep and cat write to a pipe: GNU grep stops at the first match when its
+  # output is /dev/null, and cat to /dev/null need not copy at all.
+  read -r gs _ < <(measure "grep -oE '([0-9]{1,3}\\.){3}[0-9]{1,3}' '$WORK/access.log' | wc -l")
+  read -r cs _ < <(measure "cat '$WORK/access.log' | wc -l")
   read -r js _ < <(measure "'$Q' --data '$DATA' --annotate < '$WORK/access.log' > /dev/null")
+  # The scanner alone: no data, so every address answers at once with nothing.
+  mkdir -p "$WORK/no-data"
+  read -r ns _ < <(measure "'$Q' --data '$WORK/no-data' --annotate --jobs 1 < '$WORK/access.log' > /dev/null 2>&1")
   read -r _ skib < <(measure "'$Q' --data '$DATA' --annotate --jobs 1 < '$WORK/access-small.log' > /dev/null")
   echo "  chaxun-query --annotate --jobs 1: ${as}s = $(rate "$mb" "$as") MB/s, peak RSS ${akib} KiB (64 MiB input: ${skib} KiB)"
   echo "  chaxun-query --annotate --jobs $(nproc): ${js}s = $(rate "$mb" "$js") MB/s"
+  echo "  the scanner alone (no data installed), --jobs 1: ${ns}s = $(rate "$mb" "$ns") MB/s"
   echo "  grep -oE (addresses only): ${gs}s = $(rate "$mb" "$gs") MB/s; annotate/grep time ratio $(awk -v a="$as" -v g="$gs" 'BEGIN { printf "%.2f", a / g }')"
-  echo "  cat: ${cs}s"
+  echo "  cat | wc -l: ${cs}s"
 } | tee "$SUMMARY"
