@@ -4,9 +4,12 @@
 // JSON is the kind's /api serializer, so both programs write the same fields.
 #include "query/engine.h"
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
