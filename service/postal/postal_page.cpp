@@ -7,6 +7,7 @@
 #include "text/ascii.h"
 #include "service/common/page_words.h"
 #include "service/common/responses.h"
+#include "service/common/typed_number.h"
 #include "service/common/utf8_characters.h"
 
 namespace chaxun::sites {
@@ -149,6 +150,8 @@ std::vector<const PostalPlace*> find_run_together(const PostalCodes& codes, cons
 }  // namespace
 
 std::vector<std::string> postal_words(std::string_view text) {
+  // A code as typed ("４０５２００", "405 200"): its digits, one word.
+  if (std::string digits = number_as_typed(text); all_digits(digits)) return {digits};
   std::string spaced(text);
   const std::string wide = u8(kFullWidthBlank);
   for (std::size_t at; (at = spaced.find(wide)) != std::string::npos;) spaced.replace(at, wide.size(), " ");
