@@ -207,9 +207,15 @@ AreaCodeAnswer PhoneDirectory::area_code(std::string_view query) const {
     answer.mobile = mobile(query);
     return answer;
   }
-  const std::string folded = fold_full_width(query);
+  std::string folded = fold_full_width(query);
   // The input box's hint "区号-电话 可为7位手机号码段", whole or cut at its blank.
   if (starts_with(folded, kAreaCodeHint)) return answer;
+  // Brackets round the area code, as people write it: "(0519) 8888 8888"
+  // reads as "0519-8888 8888". Not when a "-" comes first: "(0519-8888)".
+  if (const std::size_t open = folded.find_first_not_of(" \t"); open != std::string::npos && folded[open] == '(') {
+    const std::size_t close = folded.find(')', open);
+    if (close != std::string::npos && folded.find('-', open) > close) folded[close] = '-';
+  }
 
   // The parts between the "-"s, each read as typed: "0519 - 8888 8888".
   std::string_view rest = folded;
