@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -329,7 +331,8 @@ TEST_F(PostalPages, CodesAsTypedAnswerAsThePlainCode) {
   }
 }
 
-// Small files written by the test.
+// Small files written by the test, in a directory of this process's own:
+// ctest runs the tests of this fixture side by side.
 class PostalFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -340,7 +343,8 @@ class PostalFiles : public ::testing::Test {
   void write(const std::string& content) {
     std::ofstream(dir_ / "region-zip.csv", std::ios::binary | std::ios::trunc) << content;
   }
-  const std::filesystem::path dir_ = std::filesystem::temp_directory_path() / "chaxun_postal_test";
+  const std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("chaxun_postal_test_" + std::to_string(::getpid()));
 };
 
 TEST_F(PostalFiles, CleaningDropsMalformedCodesAndDuplicates) {
