@@ -7,6 +7,7 @@
 #include "lookups/site_contract.h"
 #include "service/common/page_words.h"
 #include "service/common/responses.h"
+#include "service/common/utf8_characters.h"
 
 namespace chaxun::sites {
 namespace {
@@ -119,12 +120,11 @@ void name_places(IdCardAnswer& a, const RegionCodes& codes) {
 
 std::string printable_number(std::string_view input) {
   std::string out;
-  for (std::size_t i = 0; i < input.size() && out.size() < 40; ++i) {
-    const char c = input[i];
+  // Each character, one byte or several, gives one byte: itself or "?".
+  for (std::string_view ch : utf8_characters(utf8_prefix(input, 40))) {
+    const char c = ch[0];
     const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    out += alnum ? c : '?';
-    // The rest of a UTF-8 character belongs to its one "?".
-    while (i + 1 < input.size() && (static_cast<unsigned char>(input[i + 1]) & 0xC0) == 0x80) ++i;
+    out += ch.size() == 1 && alnum ? c : '?';
   }
   return out;
 }

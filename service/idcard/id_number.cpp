@@ -4,6 +4,7 @@
 
 #include "encoding/lossy_text.h"
 #include "service/common/typed_number.h"
+#include "service/common/utf8_characters.h"
 #include "text/ascii.h"
 
 namespace chaxun::sites {
@@ -13,18 +14,6 @@ int number(std::string_view digits) {
   int value = 0;
   for (char c : digits) value = value * 10 + (c - '0');
   return value;
-}
-
-// The characters of UTF-8 `text`, each as its bytes.
-std::vector<std::string_view> characters_of(std::string_view text) {
-  std::vector<std::string_view> out;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 // Characters [from, from + count) of `chars` joined; the bytes of a slice
@@ -61,11 +50,11 @@ std::optional<char> id_check_character(std::string_view first17) {
 IdNumber parse_id_number(std::string_view input, const CivilDate& today) {
   IdNumber id;
   id.number = number_as_typed(is_utf8(input) ? std::string(input) : gbk_to_utf8_lossy(input));
-  std::vector<std::string_view> chars = characters_of(id.number);
+  std::vector<std::string_view> chars = utf8_characters(id.number);
   id.length = chars.size();
   if (id.length == 18 && chars.back() == "x") {
     id.number.back() = 'X';
-    chars = characters_of(id.number);
+    chars = utf8_characters(id.number);
   }
   id.length_ok = id.length == 15 || id.length == 18;
   const std::string region = slice(chars, 0, 6);

@@ -5,6 +5,7 @@
 
 #include "encoding/lossy_text.h"
 #include "service/common/typed_number.h"
+#include "service/common/utf8_characters.h"
 #include "text/ascii.h"
 
 namespace chaxun::sites::phone {
@@ -67,21 +68,17 @@ std::string shown_query(std::string_view text) {
   // Enough bytes for 40 characters, the cut moved back to the start of a
   // UTF-8 character (at most three bytes) so that long UTF-8 is still read as UTF-8.
   std::size_t end = std::min(text.size(), kMaxCharacters * 4);
-  for (int back = 0; back < 3 && end > 0 && end < text.size() &&
-                     (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
-       ++back)
-    --end;
+  for (int back = 0; back < 3 && end > 0 && end < text.size() && is_utf8_continuation(text[end]); ++back) --end;
   const std::string_view head = text.substr(0, end);
-  std::string utf8 = is_utf8(head) ? std::string(head) : gbk_to_utf8_lossy(head);
+  const std::string utf8 = is_utf8(head) ? std::string(head) : gbk_to_utf8_lossy(head);
+  const std::string_view kept = utf8_prefix(utf8, kMaxCharacters);
   std::string out;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if ((c & 0xC0) != 0x80 && ++characters > kMaxCharacters) break;
-    out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  for (const char c : kept) {
+    const auto b = static_cast<unsigned char>(c);
+    out += b < 0x20 || b == 0x7F ? '?' : c;
   }
   // A cut inside the bytes read may split a character: drop its start.
-  if (characters > kMaxCharacters || head.size() < text.size()) {
+  if (kept.size() < utf8.size() || head.size() < text.size()) {
     while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0 && !is_utf8(out)) out.pop_back();
     out += "\xE2\x80\xA6";  // …
   }
@@ -210,9 +207,15 @@ AreaCodeAnswer PhoneDirectory::area_code(std::string_view query) const {
     answer.mobile = mobile(query);
     return answer;
   }
-  const std::string folded = fold_full_width(query);
+  std::string folded = fold_full_width(query);
   // The input box's hint "区号-电话 可为7位手机号码段", whole or cut at its blank.
   if (starts_with(folded, kAreaCodeHint)) return answer;
+  // Brackets round the area code, as people write it: "(0519) 8888 8888"
+  // reads as "0519-8888 8888". Not when a "-" comes first: "(0519-8888)".
+  if (const std::size_t open = folded.find_first_not_of(" \t"); open != std::string::npos && folded[open] == '(') {
+    const std::size_t close = folded.find(')', open);
+    if (close != std::string::npos && folded.find('-', open) > close) folded[close] = '-';
+  }
 
   // The parts between the "-"s, each read as typed: "0519 - 8888 8888".
   std::string_view rest = folded;

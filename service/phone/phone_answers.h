@@ -108,7 +108,9 @@ class PhoneDirectory {
   // the area code: "010", "02" and a digit, or "0" and 3 digits starting 3-9;
   // the leading zero may be left out; a leading "+86"/"0086"/"86" part
   // before a "-" is skipped; a 7-to-11-digit number starting with 1 there
-  // answers as mobile(). A code of that shape that is no area code
+  // answers as mobile(). Brackets round a leading area code stand for its
+  // "-": "(0519)88888888" and "(0519) 8888 8888" read as "0519-88888888"
+  // (only when no "-" comes before the ")"). A code of that shape that is no area code
   // (is_area_code) gives kNotAreaCode whatever data is installed. The hint
   // text "区号-电话 ..." (GBK, also cut at its blank) gives kUsage.
   AreaCodeAnswer area_code(std::string_view query) const;

@@ -5,15 +5,11 @@
 #include <tuple>
 
 #include "encoding/lossy_text.h"
+#include "service/common/utf8_characters.h"
 #include "text/ascii.h"
 
 namespace chaxun::sites {
 namespace {
-
-std::size_t characters(std::string_view utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 // Administrative suffixes, longest first, UTF-8.
 const std::vector<std::string>& suffixes() {
@@ -93,7 +89,7 @@ std::string_view place_base(std::string_view name) {
   for (const std::string& s : suffixes()) {
     if (name.size() > s.size() && name.substr(name.size() - s.size()) == s) {
       const std::string_view rest = name.substr(0, name.size() - s.size());
-      return characters(rest) >= 2 ? rest : name;
+      return utf8_length(rest) >= 2 ? rest : name;
     }
   }
   return name;
@@ -103,7 +99,7 @@ namespace {
 
 // A name as asked, with what names_place needs of it worked out once.
 struct AskedName {
-  explicit AskedName(std::string_view t) : text(t), bare(place_base(t) == t && characters(t) >= 2) {}
+  explicit AskedName(std::string_view t) : text(t), bare(place_base(t) == t && utf8_length(t) >= 2) {}
   // names_place(text, name) for a name whose base is `base`.
   bool names(std::string_view name, std::string_view base) const { return text == name || (bare && base == text); }
   std::string_view text;

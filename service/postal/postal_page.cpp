@@ -7,6 +7,8 @@
 #include "text/ascii.h"
 #include "service/common/page_words.h"
 #include "service/common/responses.h"
+#include "service/common/typed_number.h"
+#include "service/common/utf8_characters.h"
 
 namespace chaxun::sites {
 namespace {
@@ -44,11 +46,8 @@ void erase_all(std::string& text, std::string_view what) {
 std::string echo(std::string text) {
   erase_all(text, u8(site::kPostalMark));
   erase_all(text, u8(site::kPostalListEnd));
-  std::size_t chars = 0, end = 0;
-  for (; end < text.size() && chars <= 30; ++end) {
-    if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && ++chars > 30) break;
-  }
-  return text.substr(0, end);
+  text.resize(utf8_prefix(text, 30).size());
+  return text;
 }
 
 std::string display(const PostalPlace& p) {
@@ -118,22 +117,12 @@ bool all_digits(std::string_view t) { return !t.empty() && all_ascii_digits(t); 
 // county together are longer.
 constexpr std::size_t kLongestRun = 32;
 
-// Where the characters of UTF-8 `text` start, and its end.
-std::vector<std::size_t> character_starts(std::string_view text) {
-  std::vector<std::size_t> at;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) at.push_back(i);
-  }
-  at.push_back(text.size());
-  return at;
-}
-
 // The places `run` (names written without blanks) names when split into one,
 // two or three names: the last the place, the others its province or city.
 // The fewest names that find a place win; all their splits count.
 std::vector<const PostalPlace*> find_run_together(const PostalCodes& codes, const RegionCodes* regions,
                                                   std::string_view run, bool list) {
-  const std::vector<std::size_t> at = character_starts(run);
+  const std::vector<std::size_t> at = utf8_character_starts(run);
   const std::size_t n = at.size() - 1;
   std::vector<const PostalPlace*> found;
   if (n == 0 || n > kLongestRun) return found;
@@ -161,6 +150,8 @@ std::vector<const PostalPlace*> find_run_together(const PostalCodes& codes, cons
 }  // namespace
 
 std::vector<std::string> postal_words(std::string_view text) {
+  // A code as typed ("４０５２００", "405 200"): its digits, one word.
+  if (std::string digits = number_as_typed(text); all_digits(digits)) return {digits};
   std::string spaced(text);
   const std::string wide = u8(kFullWidthBlank);
   for (std::size_t at; (at = spaced.find(wide)) != std::string::npos;) spaced.replace(at, wide.size(), " ");

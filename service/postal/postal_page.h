@@ -39,8 +39,12 @@ struct PostalAnswer {
   std::vector<PostalMatch> matches;
 };
 
-// The words of a query: blanks (ASCII and full-width) separate them; empty
-// words are dropped. `text` is UTF-8.
+// The words of a query (`text` UTF-8). A query that is all digits once its
+// full-width forms are folded and its number separators dropped
+// (number_as_typed: "４０５２００", "405 200", "405-200") is one word, those
+// digits. Otherwise blanks (ASCII and full-width) separate the words, empty
+// words are dropped and every other character is kept as typed: place names
+// are not folded.
 std::vector<std::string> postal_words(std::string_view text);
 
 // The answer for `words` (UTF-8). One word: a six-digit code (the places it

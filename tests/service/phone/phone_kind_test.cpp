@@ -279,6 +279,27 @@ TEST_F(RealDataTest, NumbersAsPeopleWriteThem) {
   EXPECT_EQ(area_code_window_text(area_text(*kind_, "0519%20-%208888%208888").body), changzhou);
 }
 
+// An area code in brackets, as people write it, answers on the page and in
+// JSON as the code with a dash does.
+TEST_F(RealDataTest, AreaCodeInBracketsAnswersAsWithADash) {
+  const std::string changzhou = area_code_window_text(area_text(*kind_, "0519-88888888").body);
+  const struct {
+    const char* rule;
+    std::string encoded;  // as the query carries it
+  } rows[] = {
+      {"brackets round the code", "(0519)88888888"},
+      {"brackets and blanks between groups", "(0519)%208888%208888"},
+      {"full-width brackets, GBK", "%A3%A80519%A3%A9%208888%208888"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    EXPECT_EQ(area_code_window_text(area_text(*kind_, row.encoded).body), changzhou);
+    const Response json = get(*kind_, "/api/area-code", "code=" + row.encoded);
+    EXPECT_EQ(json.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(json.body)["area_code"], "0519");
+  }
+}
+
 // Codes of the right shape that do not exist say so on the page and in
 // JSON; every code of the 40 largest cities answers with its city.
 TEST_F(RealDataTest, OnlyExistingAreaCodesAnswer) {
@@ -370,6 +391,41 @@ TEST(ShownQueryTest, ReadsGbkOrUtf8AndCutsAtFortyCharacters) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.rule);
     EXPECT_EQ(shown_query(row.query), row.shown);
+  }
+}
+
+// How an area-code query is read, whatever data is installed: the code it
+// asks for, or the mobile number it reads as.
+TEST(AreaCodeQueryTest, BracketsRoundTheAreaCodeStandForItsDash) {
+  using Outcome = AreaCodeAnswer::Outcome;
+  const PhoneDirectory none(std::nullopt, std::nullopt, std::nullopt);
+  const struct {
+    const char* rule;
+    std::string query;
+    Outcome outcome;
+    std::string code;    // the area code read (Outcome::kNoData, kNotAreaCode)
+    std::string mobile;  // the mobile number read (Outcome::kMobile)
+  } rows[] = {
+      {"code and number with a dash, as before", "0519-88888888", Outcome::kNoData, "0519", ""},
+      {"code and short number with a dash, as before", "0519-8888", Outcome::kNoData, "0519", ""},
+      {"brackets round the code", "(0519)88888888", Outcome::kNoData, "0519", ""},
+      {"brackets, then blanks between groups", "(0519) 8888 8888", Outcome::kNoData, "0519", ""},
+      {"blanks before the bracket; a three-digit code", " (010)12345678", Outcome::kNoData, "010", ""},
+      {"full-width brackets and digits (UTF-8)", "（０５１９）８８８８８８８８", Outcome::kNoData, "0519", ""},
+      {"full-width brackets and digits (GBK)", "\xA3\xA8\xA3\xB0\xA3\xB5\xA3\xB1\xA3\xB9\xA3\xA9" "88888888",
+       Outcome::kNoData, "0519", ""},  // （０５１９）
+      {"a dash inside the brackets still splits there", "(0519-8888)", Outcome::kNoData, "0519", ""},
+      {"a code in brackets that does not exist says so", "(0700)1234", Outcome::kNotAreaCode, "0700", ""},
+      {"a whole mobile number in brackets stays a mobile number", "(139) 1234 5678", Outcome::kMobile, "",
+       "13912345678"},
+      {"a whole mobile number with dashes, as before", "139-1234-5678", Outcome::kMobile, "", "13912345678"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    const AreaCodeAnswer answer = none.area_code(row.query);
+    EXPECT_EQ(answer.outcome, row.outcome);
+    EXPECT_EQ(answer.area_code, row.code);
+    EXPECT_EQ(answer.mobile.number, row.mobile);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,7 @@
 #include "lookups/site_contract.h"
 #include "service/postal/postal_codes.h"
 #include "service/postal/postal_kind.h"
+#include "service/postal/postal_page.h"
 #include "tests/support/box_texts.h"
 #include "tests/support/real_data.h"
 #include "text/ascii.h"
@@ -280,7 +283,56 @@ TEST_F(PostalPages, JsonGivesStructuredPlacesWithSource) {
   EXPECT_FALSE(j["street_level_data"].get<bool>());
 }
 
-// Small files written by the test.
+TEST(PostalWords, CodesAsTypedAreOneWordNamesKeepTheirCharacters) {
+  const struct {
+    const char* rule;
+    const char* text;  // UTF-8
+    std::vector<std::string> words;
+  } rows[] = {
+      {"a plain code", "405200", {"405200"}},
+      {"full-width digits fold", "４０５２００", {"405200"}},
+      {"blanks between digits go", " 405 200 ", {"405200"}},
+      {"a full-width blank and a dash between digits go", "４０５　２００-", {"405200"}},
+      {"too few digits are still one code word (the page says it is too short)", "４０５２", {"4052"}},
+      {"blanks separate place names", "重庆市 梁平县", {"重庆市", "梁平县"}},
+      {"a full-width blank separates place names", "重庆市　梁平县", {"重庆市", "梁平县"}},
+      {"a code beside a name is no code: the words stay as typed", "４０５２００ 重庆", {"４０５２００", "重庆"}},
+      {"full-width forms in a name are not folded", "Ａ区 (北)", {"Ａ区", "(北)"}},
+      {"separators alone are no code", "- .", {"-", "."}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    EXPECT_EQ(postal_words(row.text), row.words);
+  }
+}
+
+// A code typed in full width or with blanks answers as the plain code on the
+// search page (GBK) and in JSON (UTF-8).
+TEST_F(PostalPages, CodesAsTypedAnswerAsThePlainCode) {
+  const std::string plain = search_line(kind_->answer(search("405200")).body);
+  ASSERT_EQ(plain, "\xD3\xCA\xB1\xE0" "405200" + kColon + kLiangping);
+  const struct {
+    const char* rule;
+    std::string gbk;  // as the program sends it
+  } rows[] = {
+      {"full-width digits", "\xA3\xB4\xA3\xB0\xA3\xB5\xA3\xB2\xA3\xB0\xA3\xB0"},  // ４０５２００
+      {"blanks between groups", "405 200"},
+      {"full-width digits and a full-width blank", "\xA3\xB4\xA3\xB0\xA3\xB5\xA1\xA1\xA3\xB2\xA3\xB0\xA3\xB0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    EXPECT_EQ(search_line(kind_->answer(search(row.gbk)).body), plain);
+    const std::string utf8 = gbk_to_utf8_lossy(row.gbk);
+    const auto j = nlohmann::json::parse(kind_->answer({"GET", "/api/postal", "q=" + encode_all(utf8), "", ""}).body);
+    EXPECT_EQ(j["status"], "found");
+    EXPECT_TRUE(j["by_code"].get<bool>());
+    ASSERT_EQ(j["results"].size(), 1u);
+    EXPECT_EQ(j["results"][0]["postal_code"], "405200");
+  }
+}
+
+// Small files written by the test, in a directory of this process's own:
+// ctest runs the tests of this fixture side by side.
 class PostalFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -291,7 +343,8 @@ class PostalFiles : public ::testing::Test {
   void write(const std::string& content) {
     std::ofstream(dir_ / "region-zip.csv", std::ios::binary | std::ios::trunc) << content;
   }
-  const std::filesystem::path dir_ = std::filesystem::temp_directory_path() / "chaxun_postal_test";
+  const std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("chaxun_postal_test_" + std::to_string(::getpid()));
 };
 
 TEST_F(PostalFiles, CleaningDropsMalformedCodesAndDuplicates) {
