@@ -28,6 +28,10 @@ class ByteView {
   std::optional<std::uint32_t> u32le(std::size_t offset) const { return le(offset, 4); }
   // Eight bytes little-endian.
   std::optional<std::uint64_t> u64le(std::size_t offset) const;
+  // Big-endian unsigned integers of 2 and 4 bytes at `offset`; nullopt when
+  // they do not all lie inside.
+  std::optional<std::uint32_t> u16be(std::size_t offset) const { return be(offset, 2); }
+  std::optional<std::uint32_t> u32be(std::size_t offset) const { return be(offset, 4); }
 
   // `length` bytes from `offset`; nullopt when they do not all lie inside.
   std::optional<std::string_view> bytes(std::size_t offset, std::size_t length) const;
@@ -37,6 +41,7 @@ class ByteView {
 
  private:
   std::optional<std::uint32_t> le(std::size_t offset, std::size_t n) const;
+  std::optional<std::uint32_t> be(std::size_t offset, std::size_t n) const;
 
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
