@@ -24,3 +24,5 @@ for name in ("Ipdb4", "Ipdb6"):
         print(f"{name} look-up {ns[name]:.0f} ns: {'within' if ns[name] <= 300 else 'OVER'} the 300 ns target")
 PY
 cat "$OUT/sites_ip_summary.txt"
+# Resident memory of the service with all data beside the files it loads.
+"$(dirname "$0")/ip_memory.sh"

@@ -186,8 +186,6 @@ constexpr std::size_t kIpdbNodeSize = 8;
 // within them.
 constexpr std::size_t kIpdbMaxFields = 64;
 constexpr int kIpv6Bits = 128;
-// A child at this depth or deeper would need more than 128 address bits.
-constexpr std::uint32_t kNoDepth = 0xFF;
 
 // "YYYY-MM-DD" (UTC) of a Unix time; "" outside the years format_date takes.
 std::string date_of_unix_time(std::uint64_t seconds) {
@@ -299,65 +297,55 @@ std::optional<IpdbReader> IpdbReader::open(const std::string& path, std::string&
   reader.isp_ = field_index(*header, "isp_domain");
   reader.country_code_ = field_index(*header, "country_code");
 
-  // Every child of every node reached from the root: a node at one depth only
-  // (a node met again deeper is a loop), no node below 128 bits, every record
-  // inside the file. IPv4's subtree first, so its ranges are counted apart.
+  // One pass over the nodes in file order. A child node always lies after
+  // its parent (writers lay the trie out from the root down), so a child at
+  // or before its node is refused: no walk can loop. Every record a child
+  // points at must lie inside the file. Ranges (children pointing at a
+  // record) are counted for IPv4 under the node of ::ffff:0:0/96, which the
+  // pass reaches before its subtree, and for IPv6 elsewhere.
   const std::uint32_t n = reader.node_count_;
   const ByteView data_area(*view.bytes(reader.data_, view.size() - reader.data_));
-  std::vector<std::uint8_t> depth(n, kNoDepth);
-  std::vector<bool> seen_record(data_area.size(), false);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;  // node, its depth
   const auto child = [&](std::uint32_t node, int bit) {
     return *view.u32be(reader.nodes_ + std::size_t{node} * kIpdbNodeSize + static_cast<std::size_t>(bit) * 4);
   };
-  std::uint32_t* ranges = &reader.ipv6_ranges_;
-  const auto fail = [&](const std::string& what) {
-    refuse(error, path, what);
-    return false;
-  };
-  const auto visit = [&](std::uint32_t value, std::uint32_t at_depth) -> bool {
-    if (value < n) {
-      if (depth[value] == kNoDepth) {
-        if (at_depth >= kIpv6Bits) return fail("a node lies deeper than 128 bits");
-        depth[value] = static_cast<std::uint8_t>(at_depth);
-        stack.emplace_back(value, at_depth);
-      } else if (depth[value] != at_depth) {
-        return fail("node " + std::to_string(value) + " is reached at two depths (a loop)");
-      }
-      return true;
-    }
-    if (value == n) return true;
-    const std::size_t offset = value - n;
-    const auto length = data_area.u16be(offset);
-    if (!length || !data_area.bytes(offset + 2, *length)) {
-      return fail("a node points at a record outside the file");
-    }
-    if (!seen_record[offset]) {
-      seen_record[offset] = true;
-      ++reader.records_;
-    }
-    ++*ranges;
-    return true;
-  };
-  const auto walk_all = [&]() {
-    while (!stack.empty()) {
-      const auto [node, at] = stack.back();
-      stack.pop_back();
-      if (!visit(child(node, 0), at + 1) || !visit(child(node, 1), at + 1)) return false;
-    }
-    return true;
-  };
-  // ::ffff:0:0/96: 80 zero bits, 16 one bits.
-  std::uint32_t v4 = 0;
-  for (int i = 0; i < 96 && v4 < n; ++i) v4 = child(v4, i < 80 ? 0 : 1);
+  std::uint32_t v4 = 0;  // 80 zero bits, then 16 one bits
+  for (int i = 0; i < 96 && v4 < n; ++i) {
+    const std::uint32_t next = child(v4, i < 80 ? 0 : 1);
+    if (next < n && next <= v4) break;  // refused by the pass below
+    v4 = next;
+  }
   reader.v4_root_ = v4;
-  ranges = &reader.ipv4_ranges_;
-  if (v4 < n) depth[v4] = 96;
-  if (!(v4 < n ? (stack.emplace_back(v4, 96), walk_all()) : visit(v4, 96))) return std::nullopt;
-  ranges = &reader.ipv6_ranges_;
-  if (depth[0] == kNoDepth) depth[0] = 0;
-  stack.emplace_back(0, 0);
-  if (!walk_all()) return std::nullopt;
+  std::vector<bool> in_v4(n, false);
+  std::vector<bool> seen_record(data_area.size(), false);
+  if (v4 < n) in_v4[v4] = true;
+  for (std::uint32_t node = 0; node < n; ++node) {
+    for (int bit = 0; bit < 2; ++bit) {
+      const std::uint32_t value = child(node, bit);
+      if (value < n) {
+        if (value <= node) {
+          return refuse(error, path, "node " + std::to_string(node) + " points back to node " + std::to_string(value) +
+                                         " (a loop)");
+        }
+        if (in_v4[node]) in_v4[value] = true;
+        continue;
+      }
+      if (value == n) continue;
+      const std::size_t offset = value - n;
+      const auto length = data_area.u16be(offset);
+      if (!length || !data_area.bytes(offset + 2, *length)) {
+        return refuse(error, path, "node " + std::to_string(node) + " points at a record outside the file");
+      }
+      if (!seen_record[offset]) {
+        seen_record[offset] = true;
+        ++reader.records_;
+      }
+      ++(in_v4[node] ? reader.ipv4_ranges_ : reader.ipv6_ranges_);
+    }
+  }
+  if (v4 > n) {  // all of IPv4 in one range
+    ++reader.ipv4_ranges_;
+    --reader.ipv6_ranges_;
+  }
   return reader;
 }
 

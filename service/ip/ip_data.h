@@ -74,10 +74,10 @@ class IpdbReader {
  public:
   // Opens and checks `path`: nullopt with `error` naming the file when it
   // cannot be read, the header is short, not JSON or lacks node_count or
-  // fields, total_size does not match the file, the nodes do not fit, or a
-  // walk of the whole trie meets a child outside the nodes or a record outside
-  // the file, a node deeper than 128 bits or a node reached at two depths (a
-  // loop). Nodes no address reaches are not read.
+  // fields, total_size does not match the file, the nodes do not fit, a
+  // node's child is a node at or before it (writers put children after their
+  // node; this also rules out loops) or a child points at a record that does
+  // not lie inside the file. One pass over the nodes, in file order.
   static std::optional<IpdbReader> open(const std::string& path, std::string& error);
 
   // Distinct records the trie points at, and the ranges (trie leaves with a

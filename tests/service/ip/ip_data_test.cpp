@@ -200,8 +200,8 @@ TEST(SmallIpFiles, IpdbRefusesDamagedFiles) {
        damaged(no_size, 0, 1, no_size.node_count + static_cast<std::uint32_t>(no_size.bytes.size() - no_size.nodes -
                                                                             no_size.node_count * 8 - 1)),
        "outside the file"},
-      {"a loop back to the root", damaged(no_size, 5, 0, 0), "two depths"},
-      {"a loop onto itself", damaged(no_size, 5, 0, 5), "two depths"},
+      {"a loop back to the root", damaged(no_size, 5, 0, 0), "points back to node 0 (a loop)"},
+      {"a loop onto itself", damaged(no_size, 5, 0, 5), "points back to node 5 (a loop)"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.rule);
