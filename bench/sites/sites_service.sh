@@ -16,12 +16,14 @@ start_sites() {
   start_ns=$(date +%s%N)
   "$SITES" --listen 127.0.0.1:0 --data "$dir" > "$log" 2>&1 &
   SERVICE_PID=$!
-  until grep -q '^listening on ' "$log"; do
+  PORT=""
+  # The whole line, port and line end included (it may be written in parts).
+  until [ -n "$PORT" ]; do
     kill -0 "$SERVICE_PID" 2> /dev/null || { cat "$log" >&2; echo "chaxun-sites did not start" >&2; exit 1; }
     sleep 0.005
+    PORT="$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$log")"
   done
   START_MS=$(( ($(date +%s%N) - start_ns) / 1000000 ))
-  PORT="$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log")"
 }
 
 stop_sites() {

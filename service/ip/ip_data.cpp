@@ -331,11 +331,11 @@ std::optional<IpdbReader> IpdbReader::open(const std::string& path, std::string&
       }
       if (value == n) continue;
       const std::size_t offset = value - n;
-      const auto length = data_area.u16be(offset);
-      if (!length || !data_area.bytes(offset + 2, *length)) {
-        return refuse(error, path, "node " + std::to_string(node) + " points at a record outside the file");
-      }
-      if (!seen_record[offset]) {
+      if (offset >= seen_record.size() || !seen_record[offset]) {  // each record checked once
+        const auto length = data_area.u16be(offset);
+        if (!length || !data_area.bytes(offset + 2, *length)) {
+          return refuse(error, path, "node " + std::to_string(node) + " points at a record outside the file");
+        }
         seen_record[offset] = true;
         ++reader.records_;
       }
