@@ -250,7 +250,7 @@ std::string joined_location(const IpLocation& location) {
   return out;
 }
 
-// The GBK name of a source given in UTF-8: one of the three known names
+// The GBK name of a source given in UTF-8: one of the known names
 // without converting it again, any other name converted and made page-safe.
 std::string source_gbk(const std::string& utf8) {
   for (const SourceName& name : source_names()) {

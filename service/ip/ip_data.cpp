@@ -205,6 +205,7 @@ struct IpdbHeader {
   std::vector<std::string> fields;
   std::size_t language_offset = 0;  // first field of the chosen language in a record
   std::string date;
+  std::optional<std::uint64_t> v4node;  // the IPv4 subtree's node, when given
 };
 
 std::optional<IpdbHeader> parse_ipdb_header(std::string_view text, std::uint64_t after_header, std::string& what) {
@@ -254,6 +255,9 @@ std::optional<IpdbHeader> parse_ipdb_header(std::string_view text, std::uint64_t
              " bytes after the header): truncated or padded";
       return std::nullopt;
     }
+  }
+  if (const auto v4node = json.find("v4node"); v4node != json.end() && v4node->is_number_unsigned()) {
+    header.v4node = v4node->get<std::uint64_t>();
   }
   if (const auto build = json.find("build"); build != json.end() && build->is_number_unsigned()) {
     header.date = date_of_unix_time(build->get<std::uint64_t>());
@@ -313,6 +317,10 @@ std::optional<IpdbReader> IpdbReader::open(const std::string& path, std::string&
     const std::uint32_t next = child(v4, i < 80 ? 0 : 1);
     if (next < n && next <= v4) break;  // refused by the pass below
     v4 = next;
+  }
+  if (header->v4node && *header->v4node != v4) {
+    return refuse(error, path, "v4node " + std::to_string(*header->v4node) + " in the header is not the node of " +
+                                   "::ffff:0:0/96 (" + std::to_string(v4) + ")");
   }
   reader.v4_root_ = v4;
   std::vector<bool> in_v4(n, false);

@@ -63,8 +63,9 @@ class Ip2RegionReader {
 
 // An ipdb file: a 4-byte big-endian length, a JSON header of that length
 // ("node_count", "fields", "languages" {"CN": 0}, "build" as a Unix time,
-// "total_size": the bytes after the header), then `node_count` trie nodes of
-// two 4-byte big-endian children each (bit 0, bit 1) and the data area. A
+// "total_size": the bytes after the header, "v4node": the IPv4 subtree's
+// node), then `node_count` trie nodes of two 4-byte big-endian children each
+// (bit 0, bit 1) and the data area. A
 // child below node_count is a node; node_count means no data; above it, the
 // child points at the record at (child - node_count) in the data area: a
 // 2-byte big-endian length, then the fields of every language, tab-separated,
@@ -74,7 +75,8 @@ class IpdbReader {
  public:
   // Opens and checks `path`: nullopt with `error` naming the file when it
   // cannot be read, the header is short, not JSON or lacks node_count or
-  // fields, total_size does not match the file, the nodes do not fit, a
+  // fields, total_size does not match the file, the nodes do not fit, the
+  // header's v4node (when given) is not the node of ::ffff:0:0/96, a
   // node's child is a node at or before it (writers put children after their
   // node; this also rules out loops) or a child points at a record that does
   // not lie inside the file. One pass over the nodes, in file order.

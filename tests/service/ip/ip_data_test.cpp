@@ -195,6 +195,11 @@ TEST(SmallIpFiles, IpdbRefusesDamagedFiles) {
       {"nodes past the end of the file",
        fixtures::write_ipdb(fixtures::sample_ranges(), false, header_head + R"(,"node_count":100000})").bytes,
        "do not fit"},
+      {"v4node not at ::ffff:0:0/96",
+       fixtures::write_ipdb(fixtures::sample_ranges(), false,
+                            header_head + R"(,"v4node":95,"node_count":)" + std::to_string(no_size.node_count) + "}")
+           .bytes,
+       "v4node 95"},
       {"a child pointing past the data", damaged(no_size, 0, 1, no_size.node_count + 0x00FFFFFF), "outside the file"},
       {"a record whose length runs past the end",
        damaged(no_size, 0, 1, no_size.node_count + static_cast<std::uint32_t>(no_size.bytes.size() - no_size.nodes -
