@@ -19,28 +19,18 @@ SITES="$BUILD/service/server/chaxun-sites"
 mkdir -p "$OUT"
 command -v wrk > /dev/null || { echo "wrk.sh: wrk is missing (scripts/setup installs it)" >&2; exit 1; }
 
+source "$(dirname "$0")/sites_service.sh"
 LOG="$(mktemp)"
-SERVICE_PID=""
 cleanup() {
-  if [ -n "$SERVICE_PID" ]; then kill -TERM "$SERVICE_PID" 2> /dev/null || true; wait "$SERVICE_PID" 2> /dev/null || true; fi
+  stop_sites
   rm -f "$LOG"
 }
 trap cleanup EXIT
 
-# Start time: from the start of the process to its "listening on" line, that
-# is, with every data file loaded.
-start_ns=$(date +%s%N)
-"$SITES" --listen 127.0.0.1:0 --data "$DATA" > "$LOG" 2>&1 &
-SERVICE_PID=$!
-until grep -q '^listening on ' "$LOG"; do
-  kill -0 "$SERVICE_PID" 2> /dev/null || { cat "$LOG" >&2; echo "wrk.sh: chaxun-sites did not start" >&2; exit 1; }
-  sleep 0.005
-done
-start_ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
-PORT="$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$LOG")"
-rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$SERVICE_PID/status"; }
+start_sites "$DATA" "$LOG"
+start_ms=$START_MS
 rss_start=$(rss_kib)
-data_bytes=$(cd "$DATA" && cat ./*.db ./*.dat ./*.bson ./*.csv ./*.zdb 2> /dev/null | wc -c)
+data_bytes=$(loaded_bytes "$DATA" "$LOG")
 
 # name | target
 ROUTES=(

@@ -28,6 +28,17 @@ class ByteView {
   std::optional<std::uint32_t> u32le(std::size_t offset) const { return le(offset, 4); }
   // Eight bytes little-endian.
   std::optional<std::uint64_t> u64le(std::size_t offset) const;
+  // Big-endian unsigned integers of 2 and 4 bytes at `offset`; nullopt when
+  // they do not all lie inside. Inline: tries read millions of them.
+  std::optional<std::uint32_t> u16be(std::size_t offset) const {
+    if (offset > size_ || size_ - offset < 2) return std::nullopt;
+    return (std::uint32_t{data_[offset]} << 8) | data_[offset + 1];
+  }
+  std::optional<std::uint32_t> u32be(std::size_t offset) const {
+    if (offset > size_ || size_ - offset < 4) return std::nullopt;
+    return (std::uint32_t{data_[offset]} << 24) | (std::uint32_t{data_[offset + 1]} << 16) |
+           (std::uint32_t{data_[offset + 2]} << 8) | data_[offset + 3];
+  }
 
   // `length` bytes from `offset`; nullopt when they do not all lie inside.
   std::optional<std::string_view> bytes(std::size_t offset, std::size_t length) const;

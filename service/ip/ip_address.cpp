@@ -8,12 +8,6 @@
 
 namespace chaxun::sites {
 
-std::uint64_t IpAddress::v6_high() const {
-  std::uint64_t high = 0;
-  for (int i = 0; i < 8; ++i) high = (high << 8) | v6[i];
-  return high;
-}
-
 std::optional<std::uint32_t> IpAddress::mapped_v4() const {
   if (!is_v6) return std::nullopt;
   for (int i = 0; i < 10; ++i) {

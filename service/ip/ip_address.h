@@ -18,8 +18,6 @@ struct IpAddress {
   std::uint32_t v4 = 0;
   std::array<std::uint8_t, 16> v6{};
 
-  // The upper 64 bits of an IPv6 address (what the IPv6 data is keyed on).
-  std::uint64_t v6_high() const;
   // The embedded IPv4 address of an IPv4-mapped IPv6 address (::ffff:a.b.c.d);
   // nullopt for any other address.
   std::optional<std::uint32_t> mapped_v4() const;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::string_view kQqwryName = "\xB4\xBF\xD5\xE6IP\xBF\xE2";      // 纯真IP库
 constexpr std::string_view kIp2RegionName = "ip2region";
-constexpr std::string_view kIpv6WryName = "ZX\xB9\xAB\xCD\xF8IPv6\xBF\xE2";  // ZX公网IPv6库
 
 constexpr std::string_view kOpenParen = "\xA3\xA8";   // （
 constexpr std::string_view kCloseParen = "\xA3\xA9";  // ）
@@ -50,14 +49,13 @@ struct SourceName {
   std::string_view gbk;
   std::string utf8;
 };
-enum SourceIndex { kQqwrySource, kIp2RegionSource, kIpv6WrySource };
+enum SourceIndex { kQqwrySource, kIp2RegionSource };
 
-// The names of the three sources, by SourceIndex, converted once.
-const std::array<SourceName, 3>& source_names() {
-  static const std::array<SourceName, 3> names = {{
+// The names of the sources, by SourceIndex, converted once.
+const std::array<SourceName, 2>& source_names() {
+  static const std::array<SourceName, 2> names = {{
       {kQqwryName, gbk_to_utf8_lossy(kQqwryName)},
       {kIp2RegionName, gbk_to_utf8_lossy(kIp2RegionName)},
-      {kIpv6WryName, gbk_to_utf8_lossy(kIpv6WryName)},
   }};
   return names;
 }
@@ -73,35 +71,23 @@ IpFinding finding(SourceIndex source, const std::string& date, std::optional<IpL
   return out;
 }
 
-bool qqwry_answers_first(const IpData& data) {
-  if (!data.qqwry) return false;
-  if (!data.ip2region) return true;
-  return data.qqwry->data_date() >= data.ip2region->data_date();
-}
-
 void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
   std::optional<std::uint32_t> v4;
   if (!address.is_v6) v4 = address.v4;
   if (const auto mapped = address.mapped_v4()) v4 = mapped;
+  answer.data_installed = data.ipdb || (v4 && data.ip2region);
+  if (answer.range != IpRange::kPublic) return;
   if (!v4) {
-    answer.data_installed = data.ipv6wry.has_value();
-    if (answer.range == IpRange::kPublic && data.ipv6wry) {
-      answer.main = finding(kIpv6WrySource, data.ipv6wry->data_date(), data.ipv6wry->find(address.v6_high()));
-    }
+    if (data.ipdb) answer.main = finding(kQqwrySource, data.ipdb->data_date(), data.ipdb->find(address.v6));
     return;
   }
-  answer.data_installed = data.qqwry || data.ip2region;
-  if (answer.range != IpRange::kPublic) return;
-  std::optional<IpFinding> from_qqwry;
   std::optional<IpFinding> from_ip2region;
-  if (data.qqwry) from_qqwry = finding(kQqwrySource, data.qqwry->data_date(), data.qqwry->find(*v4));
   if (data.ip2region) from_ip2region = finding(kIp2RegionSource, data.ip2region->data_date(), data.ip2region->find(*v4));
-  if (qqwry_answers_first(data)) {
-    answer.main = std::move(from_qqwry);
+  if (data.ipdb) {
+    answer.main = finding(kQqwrySource, data.ipdb->data_date(), data.ipdb->find(*v4));
     answer.second = std::move(from_ip2region);
   } else {
     answer.main = std::move(from_ip2region);
-    answer.second = std::move(from_qqwry);
   }
 }
 
@@ -110,32 +96,36 @@ void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
 std::optional<IpData> load_ip_data(const std::string& data_dir, std::string& error) {
   IpData data;
   const std::string dir = data_dir.empty() || data_dir.back() == '/' ? data_dir : data_dir + "/";
-  if (const std::string path = dir + "qqwry.dat"; file_exists(path)) {
-    data.qqwry = QqwryReader::open(path, error);
-    if (!data.qqwry) return std::nullopt;
+  if (const std::string path = dir + "qqwry.ipdb"; file_exists(path)) {
+    data.ipdb = IpdbReader::open(path, error);
+    if (!data.ipdb) return std::nullopt;
   }
   if (const std::string path = dir + "ip2region.db"; file_exists(path)) {
     data.ip2region = Ip2RegionReader::open(path, error);
     if (!data.ip2region) return std::nullopt;
   }
-  if (const std::string path = dir + "ipv6wry.db"; file_exists(path)) {
-    data.ipv6wry = Ipv6WryReader::open(path, error);
-    if (!data.ipv6wry) return std::nullopt;
-  }
   return data;
 }
 
 std::vector<std::string> ip_data_report(const IpData& data) {
-  const bool qqwry_first = qqwry_answers_first(data);
-  const auto line = [](const char* name, const auto& reader, const char* holds, const char* role) {
-    if (!reader) return std::string(name) + ": not installed";
-    const std::string& date = reader->data_date();
-    return std::string(name) + ": " + holds + ", " + std::to_string(reader->record_count()) + " ranges, data " +
-           (date.empty() ? std::string("unknown") : date) + role;
-  };
-  return {line("qqwry.dat", data.qqwry, "IPv4 locations (GBK)", qqwry_first ? " (answers IPv4)" : " (second reading)"),
-          line("ip2region.db", data.ip2region, "IPv4 locations", qqwry_first ? " (second reading)" : " (answers IPv4)"),
-          line("ipv6wry.db", data.ipv6wry, "IPv6 locations", "")};
+  const auto date = [](const std::string& text) { return text.empty() ? std::string("unknown") : text; };
+  std::vector<std::string> lines;
+  if (data.ipdb) {
+    lines.push_back("qqwry.ipdb: IPv4 and IPv6 locations, " + std::to_string(data.ipdb->record_count()) + " records, " +
+                    std::to_string(data.ipdb->ipv4_range_count()) + " IPv4 ranges, " +
+                    std::to_string(data.ipdb->ipv6_range_count()) + " IPv6 ranges, data " +
+                    date(data.ipdb->data_date()));
+  } else {
+    lines.emplace_back("qqwry.ipdb: not installed");
+  }
+  if (data.ip2region) {
+    lines.push_back("ip2region.db: IPv4 locations, " + std::to_string(data.ip2region->record_count()) +
+                    " ranges, data " + date(data.ip2region->data_date()) +
+                    (data.ipdb ? " (second reading)" : " (answers IPv4)"));
+  } else {
+    lines.emplace_back("ip2region.db: not installed");
+  }
+  return lines;
 }
 
 IpAnswer answer_ip(std::string_view query, const IpData& data, const Resolver& resolver) {
@@ -181,7 +171,13 @@ IpAnswer answer_ip(std::string_view query, const IpData& data, const Resolver& r
   return answer;
 }
 
-std::string page_text(std::string_view gbk) {
+namespace {
+
+// `gbk` with control bytes as blanks and every byte that does not begin or
+// complete a two-byte character dropped; each other ASCII byte goes through
+// `ascii(out, gbk, i)`, which appends what stands for gbk[i].
+template <typename Ascii>
+std::string plain_gbk(std::string_view gbk, Ascii ascii) {
   std::string out;
   out.reserve(gbk.size());
   for (std::size_t i = 0; i < gbk.size(); ++i) {
@@ -194,19 +190,36 @@ std::string page_text(std::string_view gbk) {
       }
     } else if (byte >= 0x80) {
       // 0x80 and 0xFF begin no character: dropped
-    } else if (byte == '&') {
-      out += "\xA3\xA6";  // ＆
-    } else if (byte == '<') {
-      out += "\xA3\xBC";  // ＜
-    } else if (byte == '>') {
-      out += "\xA3\xBE";  // ＞
     } else if (byte < 0x20 || byte == 0x7F) {
       out += ' ';
     } else {
-      out += static_cast<char>(byte);
+      ascii(out, gbk, i);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string page_text(std::string_view gbk) {
+  return plain_gbk(gbk, [](std::string& out, std::string_view text, std::size_t i) {
+    switch (text[i]) {
+      case '&': out += "\xA3\xA6"; break;  // ＆
+      case '<': out += "\xA3\xBC"; break;  // ＜
+      case '>': out += "\xA3\xBE"; break;  // ＞
+      default: out += text[i];
+    }
+  });
+}
+
+std::string page_data_text(std::string_view gbk) {
+  return plain_gbk(gbk, [](std::string& out, std::string_view text, std::size_t i) {
+    if (text[i] == '<' && i + 1 < text.size() && text[i + 1] == '/') {
+      out += "\xA3\xBC";  // ＜
+    } else {
+      out += text[i];
+    }
+  });
 }
 
 namespace {
@@ -222,12 +235,13 @@ std::string_view gbk_prefix(std::string_view text, std::size_t limit) {
   return text.substr(0, std::min(end, text.size()));
 }
 
-// "中国 江苏省 南京市 电信" (UTF-8): the non-empty fields, a field equal to the
-// one before it left out.
+// "中国 北京 海淀区 联通 DNS服务器" (UTF-8): the non-empty fields, a field
+// equal to the one before it left out ("北京 北京" is one).
 std::string joined_location(const IpLocation& location) {
   std::string out;
   std::string_view previous;
-  for (const std::string* field : {&location.country, &location.province, &location.city, &location.isp}) {
+  for (const std::string* field : {&location.country, &location.area, &location.province, &location.city,
+                                   &location.district, &location.isp, &location.owner}) {
     if (field->empty() || *field == previous) continue;
     if (!out.empty()) out += ' ';
     out += *field;
@@ -236,18 +250,19 @@ std::string joined_location(const IpLocation& location) {
   return out;
 }
 
-// The GBK name of a source given in UTF-8: one of the three known names
+// The GBK name of a source given in UTF-8: one of the known names
 // without converting it again, any other name converted and made page-safe.
 std::string source_gbk(const std::string& utf8) {
   for (const SourceName& name : source_names()) {
     if (name.utf8 == utf8) return std::string(name.gbk);
   }
-  return page_text(utf8_to_gbk_lossy(utf8));
+  return page_data_text(utf8_to_gbk_lossy(utf8));
 }
 
 // "<location>（<source> <date>）" in GBK, safe for a page line.
 std::string finding_line(const IpFinding& finding) {
-  std::string line = finding.found ? page_text(utf8_to_gbk_lossy(joined_location(finding.location))) : std::string();
+  std::string line =
+      finding.found ? page_data_text(utf8_to_gbk_lossy(joined_location(finding.location))) : std::string();
   if (line.empty()) line = std::string(kNotInDataText);
   line += kOpenParen;
   line += source_gbk(finding.source);
@@ -334,7 +349,11 @@ void put_location(nlohmann::json& out, const IpFinding& finding) {
   out["country"] = finding.location.country;
   out["province"] = finding.location.province;
   out["city"] = finding.location.city;
+  out["district"] = finding.location.district;
   out["isp"] = finding.location.isp;
+  out["owner"] = finding.location.owner;
+  out["country_code"] = finding.location.country_code;
+  out["area"] = finding.location.area;
   out["source"] = finding.source;
   out["data_date"] = finding.data_date;
 }

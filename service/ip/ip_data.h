@@ -1,9 +1,11 @@
-// Readers of the three IP location files, each over a read-only mapping. Every
-// offset read from a file is checked against its end: a file whose header,
-// index or pointers do not fit is refused when it is opened, and a look-up that
-// meets a bad pointer later answers nothing instead of reading outside.
+// Readers of the IP location files (qqwry.ipdb, ip2region.db), each owning its
+// MappedFile. Every offset read from a file is checked against its end: a file
+// whose header, index or pointers do not fit is refused when it is opened, and
+// a look-up that meets a bad pointer later answers nothing instead of reading
+// outside.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,10 +17,17 @@ namespace chaxun::sites {
 
 // One location, UTF-8. Any field may be empty.
 struct IpLocation {
-  std::string country;
-  std::string province;
-  std::string city;
-  std::string isp;
+  std::string country{};       // a country only ("美国", "中国")
+  std::string province{};      // province or state ("江苏", "弗吉尼亚州")
+  std::string city{};
+  std::string district{};
+  std::string isp{};           // the network's carrier or owner ("电信", "AT&T")
+  std::string owner{};         // a note on the range's user ("DNS服务器")
+  std::string country_code{};  // ISO 3166-1 alpha-2 ("CN", "US"), as the data gives it
+  std::string area{};          // what the data names instead of a country: a region
+                               // wider than one ("亚太地区") or no place ("IANA", "保留地址")
+
+  bool operator==(const IpLocation&) const = default;
 };
 
 // ip2region.db: an 8-byte super block (first and last index entry offsets),
@@ -39,7 +48,9 @@ class Ip2RegionReader {
   // The raw "country|region|province|city|isp" text of the range holding
   // `ip`; nullopt when no range holds it.
   std::optional<std::string_view> find_raw(std::uint32_t ip) const;
-  // The same, split, with "0" fields left empty.
+  // The same, split, with "0" fields left empty; a region or registry name
+  // ("亚太地区", "IANA") in `area` instead of `country`, a province equal to
+  // it left out.
   std::optional<IpLocation> find(std::uint32_t ip) const;
 
  private:
@@ -50,66 +61,66 @@ class Ip2RegionReader {
   std::string date_;
 };
 
-// The raw texts of one record of a qqwry.dat-style file: the place text
-// and the area text (ISP or note), in the file's encoding.
-struct WryTexts {
-  std::string_view place;
-  std::string_view area;
-};
-
-// qqwry.dat: the first 8 bytes hold the offsets of the first and last 7-byte
-// index records (start address, 3-byte record offset); a record is the end
-// address, then the place and area texts in GBK, each written out, or
-// redirected (mode 1: the whole location, mode 2: one text) through 3-byte
-// offsets. The last record's area names the data date ("2024年01月17日IP数据").
-class QqwryReader {
+// An ipdb file: a 4-byte big-endian length, a JSON header of that length
+// ("node_count", "fields", "languages" {"CN": 0}, "build" as a Unix time,
+// "total_size": the bytes after the header, "v4node": the IPv4 subtree's
+// node), then `node_count` trie nodes of two 4-byte big-endian children each
+// (bit 0, bit 1) and the data area. A
+// child below node_count is a node; node_count means no data; above it, the
+// child points at the record at (child - node_count) in the data area: a
+// 2-byte big-endian length, then the fields of every language, tab-separated,
+// UTF-8. IPv6 addresses walk the trie from node 0 by their 128 bits, IPv4
+// addresses from the node of ::ffff:0:0/96 by their 32 bits.
+class IpdbReader {
  public:
-  // Opens and checks `path` (header, index inside the file and in order,
-  // every record offset inside the file); nullopt with `error` naming the file.
-  static std::optional<QqwryReader> open(const std::string& path, std::string& error);
+  // Opens and checks `path`: nullopt with `error` naming the file when it
+  // cannot be read, the header is short, not JSON or lacks node_count or
+  // fields, total_size does not match the file, the nodes do not fit, the
+  // header's v4node (when given) is not the node of ::ffff:0:0/96, a
+  // node's child is a node at or before it (writers put children after their
+  // node; this also rules out loops) or a child points at a record that does
+  // not lie inside the file. One pass over the nodes, in file order.
+  static std::optional<IpdbReader> open(const std::string& path, std::string& error);
 
-  std::uint32_t record_count() const { return count_; }
+  // Distinct records the trie points at, and the ranges (trie leaves with a
+  // record) under the IPv4 node and elsewhere.
+  std::uint32_t record_count() const { return records_; }
+  std::uint32_t ipv4_range_count() const { return ipv4_ranges_; }
+  std::uint32_t ipv6_range_count() const { return ipv6_ranges_; }
+  // The header's build time as a UTC date "YYYY-MM-DD"; "" without one.
   const std::string& data_date() const { return date_; }
-  // The GBK texts of the range holding `ip`; nullopt when none holds it or
-  // the record cannot be read inside the file.
-  std::optional<WryTexts> find_raw(std::uint32_t ip) const;
-  // The same as a location: a place text starting with a Chinese province is
-  // split into 中国, the province and the rest; other places stay whole in
-  // `country`. The area becomes the ISP (" CZ88.NET", the file's "unknown",
-  // becomes empty).
+
+  // The whole record (every language's fields, tab-separated) of the range
+  // holding the IPv4 address `ip` (host order) or the IPv6 address `ip`
+  // (network order; ::ffff:a.b.c.d is the IPv4 address); nullopt when no
+  // range holds it.
+  std::optional<std::string_view> find_raw(std::uint32_t ip) const;
+  std::optional<std::string_view> find_raw(const std::array<std::uint8_t, 16>& ip) const;
+  // The same as a location, from the first language that names its fields
+  // ("CN" when there is one). A name without a country code that is a region
+  // or a registry ("亚太地区", "IANA", "保留地址") goes to `area`, not
+  // `country`. nullopt too when every field is empty.
   std::optional<IpLocation> find(std::uint32_t ip) const;
+  std::optional<IpLocation> find(const std::array<std::uint8_t, 16>& ip) const;
 
  private:
-  explicit QqwryReader(MappedFile file) : file_(std::move(file)) {}
+  explicit IpdbReader(MappedFile file) : file_(std::move(file)) {}
+  // The child reached from `from` by the `count` bits of `bit(i)`, stopping
+  // at a leaf; nullopt when the walk ends on a node or on no data.
+  template <typename Bit>
+  std::optional<std::string_view> walk(std::uint32_t from, int count, Bit bit) const;
+  std::optional<IpLocation> location(std::optional<std::string_view> record) const;
+
   MappedFile file_;
-  std::uint32_t first_ = 0;
-  std::uint32_t count_ = 0;
-  std::string date_;
-};
-
-// ipv6wry.db: "IPDB", version (2 bytes), pointer width (1 byte), address
-// width (1 byte, 8: the upper 64 bits), record count and index offset
-// (8 bytes each), then at 32 the offset of the version text ("20210511").
-// Index entries are the 8-byte address and a pointer; records as in qqwry.dat
-// but in UTF-8, the place text's parts (country, province, city, county)
-// separated by tabs.
-class Ipv6WryReader {
- public:
-  static std::optional<Ipv6WryReader> open(const std::string& path, std::string& error);
-
-  std::uint32_t record_count() const { return count_; }
-  const std::string& data_date() const { return date_; }
-  // The UTF-8 texts of the range holding the address whose upper 64 bits are
-  // `high`; nullopt when the record cannot be read.
-  std::optional<WryTexts> find_raw(std::uint64_t high) const;
-  std::optional<IpLocation> find(std::uint64_t high) const;
-
- private:
-  explicit Ipv6WryReader(MappedFile file) : file_(std::move(file)) {}
-  MappedFile file_;
-  std::uint64_t index_ = 0;
-  std::uint32_t count_ = 0;
-  std::uint32_t pointer_width_ = 3;
+  std::size_t nodes_ = 0;  // offset of node 0
+  std::size_t data_ = 0;   // offset of the data area
+  std::uint32_t node_count_ = 0;
+  std::uint32_t v4_root_ = 0;  // the child value at ::ffff:0:0/96
+  std::uint32_t records_ = 0;
+  std::uint32_t ipv4_ranges_ = 0;
+  std::uint32_t ipv6_ranges_ = 0;
+  // Field positions of the chosen language in a record, -1 when not given.
+  int country_ = -1, province_ = -1, city_ = -1, district_ = -1, owner_ = -1, isp_ = -1, country_code_ = -1;
   std::string date_;
 };
 

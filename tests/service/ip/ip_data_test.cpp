@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <random>
 #include <string>
@@ -9,52 +10,63 @@
 
 #include "encoding/lossy_text.h"
 #include "service/ip/ip_address.h"
+#include "tests/service/ip/ipdb_writer.h"
 #include "tests/support/real_data.h"
 
 namespace chaxun::sites {
 namespace {
 
 std::uint32_t ipv4(const char* text) { return parse_ip_address(text)->v4; }
-std::uint64_t ipv6_high(const char* text) { return parse_ip_address(text)->v6_high(); }
 std::string utf8(std::string_view gbk) { return gbk_to_utf8_lossy(gbk); }
 
 // ---------------------------------------------------------------- real files
 
-TEST(RealIpData, Qqwry) {
-  const std::string path = test::real_data_file("qqwry.dat");
-  if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/qqwry.dat not installed";
+// The installed qqwry.ipdb: counts, date and known addresses.
+TEST(RealIpData, Ipdb) {
+  const std::string path = test::real_data_file("qqwry.ipdb");
+  if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/qqwry.ipdb not installed";
   std::string error;
-  const auto reader = QqwryReader::open(path, error);
+  const auto reader = IpdbReader::open(path, error);
   ASSERT_TRUE(reader) << error;
-  EXPECT_EQ(reader->record_count(), 547698u);
-  EXPECT_EQ(reader->data_date(), "2024-01-17");
-
-  // A place starting with a province is split; others stay whole.
-  auto dns = reader->find(ipv4("114.114.114.114"));
-  ASSERT_TRUE(dns);
-  EXPECT_EQ(dns->country, utf8("\xD6\xD0\xB9\xFA"));            // 中国
-  EXPECT_EQ(dns->province, utf8("\xBD\xAD\xCB\xD5\xCA\xA1"));   // 江苏省
-  EXPECT_EQ(dns->city, utf8("\xC4\xCF\xBE\xA9\xCA\xD0"));       // 南京市
-  EXPECT_EQ(dns->isp, utf8("\xC4\xCF\xBE\xA9\xD0\xC5\xB7\xE7\xCD\xF8\xC2\xE7\xBF\xC6\xBC\xBC\xD3\xD0\xCF\xDE\xB9\xAB"
-                           "\xCB\xBEGreatbitDNS\xB7\xFE\xCE\xF1\xC6\xF7"));  // 南京信风网络科技有限公司GreatbitDNS服务器
-  auto google = reader->find(ipv4("8.8.8.8"));
-  ASSERT_TRUE(google);
-  EXPECT_EQ(google->country, utf8("\xC3\xC0\xB9\xFA\xBC\xD3\xC0\xFB\xB8\xA3\xC4\xE1\xD1\xC7\xD6\xDD\xCA\xA5\xBF\xCB"
-                                  "\xC0\xAD\xC0\xAD\xCF\xD8\xC9\xBD\xBE\xB0\xCA\xD0"));  // 美国加利福尼亚州圣克拉拉县山景市
-  EXPECT_EQ(google->province, "");
-  auto cnnic = reader->find(ipv4("1.2.4.8"));
-  ASSERT_TRUE(cnnic);
-  EXPECT_EQ(cnnic->country, utf8("\xD6\xD0\xB9\xFA"));  // 中国
-  EXPECT_EQ(cnnic->isp, utf8("CNNIC\xC8\xA8\xCD\xFE\xD4\xC6\xBD\xE2\xCE\xF6/\xC8\xAB\xC7\xF2"
-                             "Anycast\xBD\xDA\xB5\xE3"));  // CNNIC权威云解析/全球Anycast节点
-  // A municipality: the province is the city.
-  auto baidu = reader->find(ipv4("61.135.169.121"));
-  ASSERT_TRUE(baidu);
-  EXPECT_EQ(baidu->province, utf8("\xB1\xB1\xBE\xA9\xCA\xD0"));  // 北京市
-  EXPECT_EQ(baidu->city, "");
-  // The first and the last address both lie in a range.
-  EXPECT_TRUE(reader->find(0));
-  EXPECT_TRUE(reader->find(0xFFFFFFFF));
+  EXPECT_EQ(reader->record_count(), 185830u);
+  EXPECT_EQ(reader->ipv4_range_count(), 2428294u);
+  EXPECT_EQ(reader->ipv6_range_count(), 1155657u);
+  EXPECT_EQ(reader->data_date(), "2026-09-16");
+  struct Case {
+    const char* rule;
+    std::string address;
+    IpLocation expected;
+  };
+  const std::vector<Case> cases = {
+      {"a Chinese DNS: country, province, city, the ISP field", "114.114.114.114",
+       {.country = "中国", .province = "江苏", .city = "南京", .isp = "南京信风网络科技有限公司GreatbitDNS服务器",
+        .country_code = "CN"}},
+      {"a foreign address down to its district", "8.8.8.8",
+       {.country = "美国", .province = "加利福尼亚州", .city = "圣克拉拉", .district = "山景城",
+        .isp = "谷歌公司DNS服务器", .country_code = "US"}},
+      {"a foreign state in the province, not in the country", "33.186.222.2",
+       {.country = "美国", .province = "弗吉尼亚州", .country_code = "US"}},
+      {"a note on the range's user in owner", "61.135.169.121",
+       {.country = "中国", .province = "北京", .city = "北京", .isp = "联通", .owner = "北京百度网讯科技有限公司联通节点",
+        .country_code = "CN"}},
+      {"IPv4-mapped IPv6 reads the IPv4 range", "::ffff:114.114.114.114",
+       {.country = "中国", .province = "江苏", .city = "南京", .isp = "南京信风网络科技有限公司GreatbitDNS服务器",
+        .country_code = "CN"}},
+      {"IPv6 of a Chinese carrier", "240e::1",
+       {.country = "中国", .province = "北京", .city = "北京", .isp = "中国电信", .country_code = "CN"}},
+      {"a reserved range: the data's label is no country", "10.0.0.1",
+       {.isp = "局域网IP(Private-Use)", .area = "IANA"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const auto address = parse_ip_address(c.address);
+    ASSERT_TRUE(address);
+    const auto found = address->is_v6 ? reader->find(address->v6) : reader->find(address->v4);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, c.expected);
+  }
+  // 0.0.0.0 has an all-empty record: no answer.
+  EXPECT_FALSE(reader->find(0u));
 }
 
 TEST(RealIpData, Ip2Region) {
@@ -81,29 +93,9 @@ TEST(RealIpData, Ip2Region) {
   EXPECT_TRUE(reader->find(0xFFFFFFFF));
 }
 
-TEST(RealIpData, Ipv6Wry) {
-  const std::string path = test::real_data_file("ipv6wry.db");
-  if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/ipv6wry.db not installed";
-  std::string error;
-  const auto reader = Ipv6WryReader::open(path, error);
-  ASSERT_TRUE(reader) << error;
-  EXPECT_EQ(reader->record_count(), 176315u);
-  EXPECT_EQ(reader->data_date(), "2021-05-11");
-  auto telecom = reader->find(ipv6_high("240e::1"));
-  ASSERT_TRUE(telecom);
-  EXPECT_EQ(telecom->country, utf8("\xD6\xD0\xB9\xFA"));                                // 中国
-  EXPECT_EQ(telecom->isp, utf8("\xD6\xD0\xB9\xFA\xB5\xE7\xD0\xC5" "163\xB9\xC7\xB8\xC9\xCD\xF8"));  // 中国电信163骨干网
-  // Tab-separated parts: country, province, city and county (joined to the city).
-  auto mobile = reader->find(ipv6_high("2409:890d:5200::1"));
-  ASSERT_TRUE(mobile);
-  EXPECT_EQ(mobile->province, utf8("\xC9\xBD\xCE\xF7\xCA\xA1"));  // 山西省
-  EXPECT_EQ(mobile->city, utf8("\xBD\xFA\xB3\xC7\xCA\xD0\xD4\xF3\xD6\xDD\xCF\xD8"));  // 晋城市泽州县
-  EXPECT_TRUE(reader->find(~std::uint64_t{0}));
-}
-
 // A copy of a real file cut short loses its index: refused, naming the file.
 TEST(RealIpData, TruncatedCopiesAreRefused) {
-  for (const char* name : {"qqwry.dat", "ip2region.db", "ipv6wry.db"}) {
+  for (const char* name : {"qqwry.ipdb", "ip2region.db"}) {
     SCOPED_TRACE(name);
     const std::string path = test::real_data_file(name);
     if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/" << name << " not installed";
@@ -112,9 +104,8 @@ TEST(RealIpData, TruncatedCopiesAreRefused) {
     const std::string copy = testing::TempDir() + "/truncated-" + name;
     std::ofstream(copy, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     std::string error;
-    const bool opened = std::string(name) == "qqwry.dat"      ? QqwryReader::open(copy, error).has_value()
-                        : std::string(name) == "ip2region.db" ? Ip2RegionReader::open(copy, error).has_value()
-                                                              : Ipv6WryReader::open(copy, error).has_value();
+    const bool opened = std::string(name) == "qqwry.ipdb" ? IpdbReader::open(copy, error).has_value()
+                                                          : Ip2RegionReader::open(copy, error).has_value();
     EXPECT_FALSE(opened);
     EXPECT_NE(error.find(copy), std::string::npos) << error;
   }
@@ -129,110 +120,102 @@ void patch(std::string& out, std::size_t at, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-std::string write_file(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "/" + name;
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  return path;
-}
+using fixtures::write_temp_file;
 
-// qqwry.dat with two ranges: 0.0.0.0-9.255.255.255 written out, and
-// 10.0.0.0-255.255.255.255 whose place is redirected (mode 2) to the first's.
-// Returns the file; `index` gets the first index record's offset.
-std::string small_qqwry(std::size_t& index, std::size_t& second_record) {
-  std::string f(8, '\0');
-  const std::size_t first_record = f.size();
-  put(f, 0x09FFFFFF, 4);
-  const std::size_t place = f.size();
-  f += std::string("Aland") + '\0' + "isp" + '\0';
-  second_record = f.size();
-  put(f, 0xFFFFFFFF, 4);
-  f += '\x02';
-  put(f, place, 3);
-  f += std::string("2024\xC4\xEA" "01\xD4\xC2" "17\xC8\xD5") + '\0';  // 2024年01月17日
-  index = f.size();
-  put(f, 0, 4);
-  put(f, first_record, 3);
-  put(f, 0x0A000000, 4);
-  put(f, second_record, 3);
-  patch(f, 0, index, 4);
-  patch(f, 4, index + 7, 4);
-  return f;
-}
-
-TEST(SmallIpFiles, QqwryReadsBothModesAndRefusesBadOffsets) {
-  std::size_t index = 0;
-  std::size_t second = 0;
-  const std::string good = small_qqwry(index, second);
+// The small file: every kind of range answered as written, "&" and "<"
+// unchanged, a region in `area`, empty children and an empty record as no
+// answer.
+TEST(SmallIpFiles, IpdbAnswersItsRanges) {
+  const fixtures::IpdbFile file = fixtures::write_ipdb(fixtures::sample_ranges());
   std::string error;
-  const auto reader = QqwryReader::open(write_file("good.dat", good), error);
+  const auto reader = IpdbReader::open(write_temp_file("good.ipdb", file.bytes), error);
   ASSERT_TRUE(reader) << error;
-  EXPECT_EQ(reader->record_count(), 2u);
-  EXPECT_EQ(reader->data_date(), "2024-01-17");
-  const auto written = reader->find_raw(0x01020304);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(written->place, "Aland");
-  EXPECT_EQ(written->area, "isp");
-  const auto redirected = reader->find_raw(0x0B000000);
-  ASSERT_TRUE(redirected);
-  EXPECT_EQ(redirected->place, "Aland");
+  EXPECT_EQ(reader->record_count(), 7u);
+  EXPECT_EQ(reader->ipv4_range_count(), 5u);
+  EXPECT_EQ(reader->ipv6_range_count(), 2u);
+  EXPECT_EQ(reader->data_date(), "2026-09-16");
+  struct Case {
+    const char* rule;
+    std::string address;
+    std::optional<IpLocation> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a state is the province; \"&\" stays", "1.2.3.4",
+       IpLocation{.country = "美国", .province = "弗吉尼亚州", .isp = "AT&T", .country_code = "US"}},
+      {"IPv4-mapped IPv6 walks the IPv4 subtree", "::ffff:1.2.3.4",
+       IpLocation{.country = "美国", .province = "弗吉尼亚州", .isp = "AT&T", .country_code = "US"}},
+      {"the owner field", "114.114.114.114",
+       IpLocation{.country = "中国", .province = "江苏", .city = "南京", .isp = "电信", .owner = "DNS服务器",
+                  .country_code = "CN"}},
+      {"every level down to the district; markup bytes kept", "8.8.8.8",
+       IpLocation{.country = "美国", .province = "加利福尼亚州", .city = "圣克拉拉", .district = "山景城",
+                  .isp = "长安路<落叶></li>工作室", .country_code = "US"}},
+      {"a region without a country code is no country", "103.1.2.3",
+       IpLocation{.isp = "APNIC", .area = "亚太地区"}},
+      {"IPv6", "240e:1::1",
+       IpLocation{.country = "中国", .province = "北京", .city = "北京", .isp = "中国电信", .country_code = "CN"}},
+      {"another IPv6 range", "2a01:4f8::1", IpLocation{.country = "德国", .isp = "Hetzner", .country_code = "DE"}},
+      {"an empty child: no answer", "9.9.9.9", std::nullopt},
+      {"an all-empty record: no answer", "5.6.7.8", std::nullopt},
+      {"an IPv6 address outside the ranges", "2001:db8::1", std::nullopt},
+      {"IPv4-compatible ::a.b.c.d is not the IPv4 subtree", "::1.2.3.4", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const auto address = parse_ip_address(c.address);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->is_v6 ? reader->find(address->v6) : reader->find(address->v4), c.expected);
+  }
+  EXPECT_EQ(reader->find_raw(ipv4("1.2.3.4")), "美国\t弗吉尼亚州\t\t\t\tAT&T\tUS\tNA");
+}
 
+// Damaged files are refused at open with a message naming the file and what
+// is wrong, before any look-up could read outside them.
+TEST(SmallIpFiles, IpdbRefusesDamagedFiles) {
+  const fixtures::IpdbFile good = fixtures::write_ipdb(fixtures::sample_ranges());
+  const fixtures::IpdbFile no_size = fixtures::write_ipdb(fixtures::sample_ranges(), false);
+  const auto damaged = [](const fixtures::IpdbFile& file, std::uint32_t node, int bit, std::uint32_t value) {
+    std::string bytes = file.bytes;
+    fixtures::patch_be(bytes, file.child_at(node, bit), value);
+    return bytes;
+  };
+  const std::string header_head = R"({"build":1789565555,"languages":{"CN":0},"fields":)" + std::string(fixtures::kIpdbFields);
   struct Case {
     const char* rule;
     std::string bytes;
+    std::string message;
   };
-  std::string past_end = good;
-  patch(past_end, 4, good.size(), 4);  // last index record beyond the end
-  std::string pointer_out = good;
-  patch(pointer_out, index + 4, good.size() - 2, 3);  // record offset past the end
-  std::string unordered = good;
-  patch(unordered, index + 7, 0, 4);  // second start not above the first
   const std::vector<Case> refused = {
-      {"empty file", ""},
-      {"header cut short", good.substr(0, 6)},
-      {"index past the end", past_end},
-      {"record offset past the end", pointer_out},
-      {"index out of order", unordered},
+      {"empty file", "", "too short for its header"},
+      {"header length past the end", good.bytes.substr(0, 40), "too short for its header"},
+      {"truncated: total_size no longer matches", good.bytes.substr(0, good.bytes.size() - 10), "total_size"},
+      {"header not JSON", fixtures::write_ipdb(fixtures::sample_ranges(), true, "{node_count: 3").bytes, "not a JSON"},
+      {"header without node_count", fixtures::write_ipdb({}, true, header_head + "}").bytes, "node_count"},
+      {"header without fields", fixtures::write_ipdb({}, true, R"({"node_count":1})").bytes, "fields"},
+      {"nodes past the end of the file",
+       fixtures::write_ipdb(fixtures::sample_ranges(), false, header_head + R"(,"node_count":100000})").bytes,
+       "do not fit"},
+      {"v4node not at ::ffff:0:0/96",
+       fixtures::write_ipdb(fixtures::sample_ranges(), false,
+                            header_head + R"(,"v4node":95,"node_count":)" + std::to_string(no_size.node_count) + "}")
+           .bytes,
+       "v4node 95"},
+      {"a child pointing past the data", damaged(no_size, 0, 1, no_size.node_count + 0x00FFFFFF), "outside the file"},
+      {"a record whose length runs past the end",
+       damaged(no_size, 0, 1, no_size.node_count + static_cast<std::uint32_t>(no_size.bytes.size() - no_size.nodes -
+                                                                            no_size.node_count * 8 - 1)),
+       "outside the file"},
+      {"a loop back to the root", damaged(no_size, 5, 0, 0), "points back to node 0 (a loop)"},
+      {"a loop onto itself", damaged(no_size, 5, 0, 5), "points back to node 5 (a loop)"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.rule);
-    const std::string path = write_file("bad.dat", c.bytes);
-    EXPECT_FALSE(QqwryReader::open(path, error));
-    EXPECT_NE(error.find(path), std::string::npos) << error;
+    const std::string path = write_temp_file("bad.ipdb", c.bytes);
+    std::string error;
+    EXPECT_FALSE(IpdbReader::open(path, error));
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
-
-  // Pointers inside a record are followed only inside the file: a redirect
-  // past the end, a redirect loop and a text without its end answer nothing.
-  struct Lookup {
-    const char* rule;
-    std::size_t at;
-    std::string bytes;
-  };
-  const std::vector<Lookup> unreadable = {
-      {"mode 2 pointer past the end", second + 5, std::string("\xFF\xFF\xFF", 3)},
-      {"mode 1 pointing at itself", second + 4, std::string("\x01", 1) + char(second + 4) + std::string("\0\0", 2)},
-  };
-  for (const Lookup& c : unreadable) {
-    SCOPED_TRACE(c.rule);
-    std::string bytes = good;
-    bytes.replace(c.at, c.bytes.size(), c.bytes);
-    const auto damaged = QqwryReader::open(write_file("damaged.dat", bytes), error);
-    ASSERT_TRUE(damaged) << error;
-    EXPECT_FALSE(damaged->find_raw(0x0B000000));
-    EXPECT_FALSE(damaged->find(0x0B000000));
-    EXPECT_TRUE(damaged->find(0x01020304));
-  }
-  // A file ending inside a text: its end is never looked for past the file.
-  std::string open_end(8, '\0');
-  patch(open_end, 0, 8, 4);
-  patch(open_end, 4, 8, 4);
-  put(open_end, 0, 4);
-  put(open_end, 15, 3);
-  put(open_end, 0xFFFFFFFF, 4);
-  open_end += "abc";
-  const auto cut = QqwryReader::open(write_file("open-end.dat", open_end), error);
-  ASSERT_TRUE(cut) << error;
-  EXPECT_EQ(cut->data_date(), "");
-  EXPECT_FALSE(cut->find_raw(0x01020304));
 }
 
 // ip2region.db with one range 0.0.0.0-255.255.255.255.
@@ -256,7 +239,7 @@ TEST(SmallIpFiles, Ip2RegionRefusesBadOffsets) {
   std::size_t index = 0;
   const std::string good = small_ip2region(index);
   std::string error;
-  const auto reader = Ip2RegionReader::open(write_file("good.db", good), error);
+  const auto reader = Ip2RegionReader::open(write_temp_file("good.db", good), error);
   ASSERT_TRUE(reader) << error;
   EXPECT_EQ(reader->data_date(), "2021-10-25");
   EXPECT_EQ(reader->find_raw(0x08080808), "A|0|B|C|D");
@@ -280,76 +263,8 @@ TEST(SmallIpFiles, Ip2RegionRefusesBadOffsets) {
   };
   for (const auto& [rule, bytes] : refused) {
     SCOPED_TRACE(rule);
-    const std::string path = write_file("bad.db", bytes);
+    const std::string path = write_temp_file("bad.db", bytes);
     EXPECT_FALSE(Ip2RegionReader::open(path, error));
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-  }
-}
-
-// ipv6wry.db with two ranges from :: and from 2400::.
-std::string small_ipv6wry(std::size_t& index) {
-  std::string f = "IPDB";
-  put(f, 1, 2);
-  f += '\x03';
-  f += '\x08';
-  put(f, 2, 8);
-  put(f, 0, 8);  // index offset, patched below
-  put(f, 0, 8);
-  put(f, 40, 8);
-  f += std::string("20210511") + '\0';
-  const std::size_t first = f.size();
-  f += std::string("IANA") + '\0' + '\0';
-  const std::size_t second = f.size();
-  f += std::string("X\tY\tZ") + '\0' + "isp" + '\0';
-  index = f.size();
-  put(f, 0, 8);
-  put(f, first, 3);
-  put(f, 0x2400000000000000, 8);
-  put(f, second, 3);
-  patch(f, 16, index, 8);
-  return f;
-}
-
-TEST(SmallIpFiles, Ipv6WryRefusesBadHeaders) {
-  std::size_t index = 0;
-  const std::string good = small_ipv6wry(index);
-  std::string error;
-  const auto reader = Ipv6WryReader::open(write_file("good6.db", good), error);
-  ASSERT_TRUE(reader) << error;
-  EXPECT_EQ(reader->data_date(), "2021-05-11");
-  const auto found = reader->find(ipv6_high("2408::1"));
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->country, "X");
-  EXPECT_EQ(found->province, "Y");
-  EXPECT_EQ(found->city, "Z");
-  EXPECT_EQ(found->isp, "isp");
-
-  std::string magic = good;
-  magic[0] = 'X';
-  std::string count = good;
-  patch(count, 8, 3, 8);  // three entries: one past the end
-  std::string huge = good;
-  patch(huge, 8, ~std::uint64_t{0} / 2, 8);  // count that overflows a size computation
-  std::string index_out = good;
-  patch(index_out, 16, ~std::uint64_t{0} - 4, 8);
-  std::string pointer_out = good;
-  patch(pointer_out, index + 19, good.size(), 3);
-  std::string width = good;
-  width[6] = '\x09';
-  const std::vector<std::pair<const char*, std::string>> refused = {
-      {"empty file", ""},
-      {"header cut short", good.substr(0, 39)},
-      {"wrong magic", magic},
-      {"record count past the end", count},
-      {"record count overflowing", huge},
-      {"index offset past the end", index_out},
-      {"record pointer past the end", pointer_out},
-      {"pointer width beyond 4", width},
-  };
-  for (const auto& [rule, bytes] : refused) {
-    SCOPED_TRACE(rule);
-    const std::string path = write_file("bad6.db", bytes);
-    EXPECT_FALSE(Ipv6WryReader::open(path, error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }
 }
@@ -358,10 +273,8 @@ TEST(SmallIpFiles, Ipv6WryRefusesBadHeaders) {
 // without reading outside the file (a sanitizer build shows a stray read).
 TEST(SmallIpFiles, RandomDamageIsRefusedOrAnsweredInside) {
   std::size_t index = 0;
-  std::size_t second = 0;
-  const std::string qqwry = small_qqwry(index, second);
+  const std::string ipdb = fixtures::write_ipdb(fixtures::sample_ranges()).bytes;
   const std::string ip2region = small_ip2region(index);
-  const std::string ipv6wry = small_ipv6wry(index);
   std::mt19937 rng(7);
   std::string error;
   for (int round = 0; round < 300; ++round) {
@@ -371,15 +284,12 @@ TEST(SmallIpFiles, RandomDamageIsRefusedOrAnsweredInside) {
       return bytes;
     };
     const std::uint32_t ip = static_cast<std::uint32_t>(rng());
-    if (const auto r = QqwryReader::open(write_file("fuzz.dat", damaged(qqwry)), error)) {
+    if (const auto r = IpdbReader::open(write_temp_file("fuzz.ipdb", damaged(ipdb)), error)) {
       (void)r->find(ip);
-      (void)r->find(0x0B000000);
+      (void)r->find(0x01020304u);
+      (void)r->find(parse_ip_address("240e::1")->v6);
     }
-    if (const auto r = Ip2RegionReader::open(write_file("fuzz.db", damaged(ip2region)), error)) (void)r->find(ip);
-    if (const auto r = Ipv6WryReader::open(write_file("fuzz6.db", damaged(ipv6wry)), error)) {
-      (void)r->find(std::uint64_t{ip} << 32);
-      (void)r->find(0x2400000000000001);
-    }
+    if (const auto r = Ip2RegionReader::open(write_temp_file("fuzz.db", damaged(ip2region)), error)) (void)r->find(ip);
   }
 }
 
