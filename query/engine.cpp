@@ -32,7 +32,7 @@ namespace s = chaxun::sites;
 constexpr std::string_view kInstallCommand = "scripts/data";
 constexpr std::string_view kRegionFile = "areacodes.csv";
 constexpr std::string_view kPostalFile = "region-zip.csv";
-constexpr std::array<std::string_view, 3> kIpFiles = {"qqwry.dat", "ip2region.db", "ipv6wry.db"};
+constexpr std::array<std::string_view, 2> kIpFiles = {"qqwry.ipdb", "ip2region.db"};
 
 s::CivilDate today() {
   const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());

@@ -19,7 +19,7 @@ namespace {
 
 TEST(ApiCompareTest, SameJsonAsTheApi) {
   const std::string data =
-      test::real_data_dir({"qqwry.dat", "ip2region.db", "phone2region.zdb", "areacodes.csv", "region-zip.csv"});
+      test::real_data_dir({"qqwry.ipdb", "ip2region.db", "phone2region.zdb", "areacodes.csv", "region-zip.csv"});
   if (data.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR with the data is not set";
   std::string error;
   std::vector<std::unique_ptr<sites::Kind>> kinds;

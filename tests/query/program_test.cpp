@@ -98,10 +98,10 @@ TEST_F(ProgramTest, ExitStatusesAndMessagesOnStandardErrorOnly) {
 
 TEST_F(ProgramTest, ACorruptDataFileStopsWithItsName) {
   fs::create_directories(dir_ / "bad-data");
-  write("bad-data/qqwry.dat", std::string(100, '\x07'));
+  write("bad-data/qqwry.ipdb", std::string(100, '\x07'));
   const Outcome o = run("--data '" + path("bad-data") + "' 114.114.114.114");
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("qqwry.dat"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("qqwry.ipdb"), std::string::npos) << o.err;
 }
 
 // Every input line gives exactly one output line, in order, whatever the
@@ -160,7 +160,7 @@ TEST_F(ProgramTest, CsvGetsColumnsAppendedAndKeepsItsBytes) {
 }
 
 TEST_F(ProgramTest, AnswersWithTheRealData) {
-  const std::string data = test::real_data_dir({"qqwry.dat", "phone2region.zdb", "areacodes.csv"});
+  const std::string data = test::real_data_dir({"qqwry.ipdb", "phone2region.zdb", "areacodes.csv"});
   if (data.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR with the IP, phone and region data is not set";
   const std::string args = "--data '" + data + "' ";
   const Outcome lookup = run(args + "13912345678 114.114.114.114 110101199003071233");
@@ -170,7 +170,7 @@ TEST_F(ProgramTest, AnswersWithTheRealData) {
 
   const Outcome annotated = run(args + "--annotate", "from 114.114.114.114 tel +86 139-1234-5678\n");
   EXPECT_EQ(annotated.status, 0) << annotated.err;
-  EXPECT_EQ(annotated.out.rfind("from 114.114.114.114 [中国 江苏省 南京市", 0), 0u) << annotated.out;
+  EXPECT_EQ(annotated.out.rfind("from 114.114.114.114 [中国 江苏 南京", 0), 0u) << annotated.out;
   EXPECT_NE(annotated.out.find("139-1234-5678 [江苏 常州 中国移动]\n"), std::string::npos) << annotated.out;
 }
 
