@@ -63,8 +63,9 @@ endif()
 # sockets.target.wants that the package ships; the update timer is installed,
 # not enabled.
 set(user_units lib/systemd/user)
+configure_file(${packaging}/systemd/chaxun-sites.socket.in ${doc_out}/chaxun-sites.socket @ONLY)
 install(FILES
-    ${packaging}/systemd/chaxun-sites.socket ${packaging}/systemd/chaxun-sites.service
+    ${doc_out}/chaxun-sites.socket ${packaging}/systemd/chaxun-sites.service
     ${packaging}/systemd/chaxun-data-update.service ${packaging}/systemd/chaxun-data-update.timer
   DESTINATION ${user_units} COMPONENT app)
 install(CODE "
