@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/loopback_servers.h"
 #include "tests/support/real_data.h"
@@ -321,6 +325,78 @@ TEST_F(UpdaterTest, EveryFailureLeavesTheInstalledDataAsItWas) {
     expect_usable_data();
   }
 }
+
+#ifdef CHAXUN_SITES_PROGRAM
+// The service keeps answering while an update switches its data set and
+// signals it: not one request of the clients fails.
+TEST_F(UpdaterTest, TheServiceReloadsUnderLoadWithoutAFailedRequest) {
+  {
+    // Only a service that reloads on SIGHUP can take part (its help says so).
+    const std::string help_file = (state_.parent_path() / ("chaxun-help-" + std::to_string(::getpid()))).string();
+    const std::string command = std::string(CHAXUN_SITES_PROGRAM) + " --help > " + help_file;
+    const int ran = std::system(command.c_str());
+    const std::string help = read_file(help_file);
+    fs::remove(help_file);
+    if (ran != 0 || help.find("SIGHUP") == std::string::npos) GTEST_SKIP() << "this chaxun-sites does not reload on SIGHUP";
+  }
+  FakeRegistry registry(sources_, base_, {});
+  std::ostringstream out, err;
+  ASSERT_EQ(update_data(setup(registry.url()), out, err), 0) << err.str();
+
+  const int port = net_test::unused_port();
+  const pid_t service = ::fork();
+  ASSERT_GE(service, 0);
+  if (service == 0) {
+    ::execl(CHAXUN_SITES_PROGRAM, CHAXUN_SITES_PROGRAM, "--listen", ("127.0.0.1:" + std::to_string(port)).c_str(),
+            "--data", (state_ / "current").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  httplib::Client client("127.0.0.1", port);
+  bool up = false;
+  for (int i = 0; i < 600 && !up; ++i) {
+    up = static_cast<bool>(client.Get("/"));
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(up) << "chaxun-sites did not come up";
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 4; ++t) {
+    clients.emplace_back([&] {
+      httplib::Client c("127.0.0.1", port);
+      while (!stop) {
+        const auto r = c.Get("/api/ip?ip=114.114.114.114");
+        if (r && r->status == 200 && r->body.find("江苏") != std::string::npos) {
+          ++answered;
+        } else {
+          ++failed;
+        }
+      }
+    });
+  }
+  // A newer release again, switched to and signalled while the clients ask.
+  const fs::path installed = state_ / fs::read_symlink(state_ / "current");
+  std::string versions = read_file(installed / kVersionsFile);
+  for (std::size_t at; (at = versions.find("99.0.0")) != std::string::npos;) versions.replace(at, 6, "98.0.0");
+  fs::remove(installed / kVersionsFile);
+  std::ofstream(installed / kVersionsFile) << versions;
+  UpdaterSetup live = setup(registry.url());
+  live.notify = [service](std::ostream&) { ::kill(service, SIGHUP); };
+  const int status = update_data(live, out, err);
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the reload runs under the same load
+  stop = true;
+  for (auto& t : clients) t.join();
+  const bool still_running = ::waitpid(service, nullptr, WNOHANG) == 0;
+  ::kill(service, SIGTERM);
+  ::waitpid(service, nullptr, 0);
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_TRUE(still_running) << "SIGHUP ended the service";
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_GT(answered.load(), 100);
+}
+#endif
 
 }  // namespace
 }  // namespace chaxun::data
