@@ -34,6 +34,9 @@ inline constexpr std::string_view kJsonContentType = "application/json; charset=
 struct Route {
   std::string method;  // "GET" or "POST"
   std::string path;    // exact path, case-sensitive
+  // The answer may wait on something outside the process (a DNS look-up):
+  // the server then computes it off the threads that serve the sockets.
+  bool may_block = false;
 };
 
 class Kind {
@@ -53,7 +56,9 @@ class Kind {
 // error: the kind still answers, saying that its data is not installed. A file
 // that is present but truncated or corrupt makes the loader return nullptr
 // with `error` naming the file and what is wrong with it; the service then
-// refuses to start.
+// refuses to start (or, on a reload, keeps the data it has). A loader reads
+// its files with MappedFile::open, which checks them against the data
+// directory's manifest.
 using KindLoader = std::unique_ptr<Kind> (*)(const std::string& data_dir, std::string& error);
 
 }  // namespace chaxun::sites

@@ -9,7 +9,8 @@
 
 namespace chaxun::sites {
 
-std::optional<Router> Router::make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error) {
+std::optional<Router> Router::make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error,
+                                   std::vector<std::string> notes) {
   Router router;
   for (const auto& kind : kinds) {
     if (!kind) {
@@ -24,13 +25,14 @@ std::optional<Router> Router::make(std::vector<std::unique_ptr<Kind>> kinds, std
         return std::nullopt;
       }
       auto& methods = router.by_path_[route.path];
-      if (!methods.emplace(route.method, kind.get()).second) {
+      if (!methods.emplace(route.method, Target{kind.get(), route.may_block}).second) {
         error = "route " + name + " is claimed twice";
         return std::nullopt;
       }
     }
     for (std::string& line : kind->report()) router.report_.push_back(std::move(line));
   }
+  for (std::string& note : notes) router.report_.push_back(std::move(note));
   router.kinds_ = std::move(kinds);
   router.index_page_ = index_page(router.routes(), router.report_);
   return router;
@@ -42,6 +44,13 @@ std::vector<Route> Router::routes() const {
     for (const auto& entry : methods) all.push_back(Route{entry.first, path});
   }
   return all;
+}
+
+bool Router::may_block(const Request& request) const {
+  const auto path = by_path_.find(request.path);
+  if (path == by_path_.end()) return false;
+  const auto target = path->second.find(request.method == "HEAD" ? std::string("GET") : request.method);
+  return target != path->second.end() && target->second.may_block;
 }
 
 std::string Router::allowed_methods(const std::string& path) const {
@@ -75,12 +84,36 @@ Response Router::answer(const Request& request) const {
   const auto kind = path->second.find(asked.method);
   if (kind == path->second.end()) return error_response(405, "405 Method Not Allowed");
   try {
-    Response response = kind->second->answer(asked);
+    Response response = kind->second.kind->answer(asked);
     if (response.status < 100 || response.status > 599) return error_response(500, "500 Internal Server Error");
     return response;
   } catch (...) {
     return error_response(500, "500 Internal Server Error");
   }
+}
+
+namespace {
+
+class BlockingKind final : public Kind {
+ public:
+  explicit BlockingKind(std::unique_ptr<Kind> inner) : inner_(std::move(inner)) {}
+  std::vector<std::string> report() const override { return inner_->report(); }
+  std::vector<Route> routes() const override {
+    std::vector<Route> routes = inner_->routes();
+    for (Route& route : routes) route.may_block = true;
+    return routes;
+  }
+  Response answer(const Request& request) const override { return inner_->answer(request); }
+
+ private:
+  std::unique_ptr<Kind> inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<Kind> blocking_kind(std::unique_ptr<Kind> kind) {
+  if (!kind) return nullptr;
+  return std::make_unique<BlockingKind>(std::move(kind));
 }
 
 std::string index_page(const std::vector<Route>& routes, const std::vector<std::string>& report) {

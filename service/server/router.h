@@ -19,8 +19,10 @@ class Router {
   // A router over `kinds`, which it owns from then on. nullopt, with `error`
   // naming the route, when two kinds claim the same method and path or a
   // route is not a GET or POST of an absolute path other than "/" (the index
-  // page's).
-  static std::optional<Router> make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error);
+  // page's). `notes` are report lines of the server's own (how the data
+  // was verified), listed after the kinds' lines.
+  static std::optional<Router> make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error,
+                                    std::vector<std::string> notes = {});
 
   Router(Router&&) noexcept = default;
   Router& operator=(Router&&) noexcept = default;
@@ -36,6 +38,10 @@ class Router {
   // Paths are compared byte for byte, undecoded and case-sensitive.
   Response answer(const Request& request) const;
 
+  // True when the route `request` goes to is marked may_block (HEAD as GET);
+  // false for any other request, the index page's and unknown paths included.
+  bool may_block(const Request& request) const;
+
   // The methods a known path accepts, as an Allow header value ("GET, HEAD",
   // "POST"); empty for an unknown path.
   std::string allowed_methods(const std::string& path) const;
@@ -50,10 +56,18 @@ class Router {
   Router() = default;
 
   std::vector<std::unique_ptr<Kind>> kinds_;
-  std::map<std::string, std::map<std::string, const Kind*>> by_path_;  // path -> method -> kind
+  struct Target {
+    const Kind* kind;
+    bool may_block;
+  };
+  std::map<std::string, std::map<std::string, Target>> by_path_;  // path -> method -> kind
   std::vector<std::string> report_;
   std::string index_page_;
 };
+
+// `kind` with every route marked may_block; nullptr stays nullptr. For a
+// kind that waits on the network and does not say so itself.
+std::unique_ptr<Kind> blocking_kind(std::unique_ptr<Kind> kind);
 
 // The index page's bytes (a whole GBK HTML page): the service's name, each
 // route as "METHOD path", and the report lines, all HTML-escaped. Report

@@ -1,5 +1,6 @@
 // The server over real sockets, with the echo kind: limits and hostile
-// requests, keep-alive, content types, concurrency, start and stop.
+// requests (desync, Range, slow and silent clients), keep-alive, content
+// types, concurrency, answers that block, reloads, start and stop.
 #include "service/server/sites_server.h"
 
 #include <arpa/inet.h>
@@ -134,9 +135,9 @@ struct RequestCase {
 // The server on an ephemeral port of 127.0.0.1, serving on its own thread.
 class Running {
  public:
-  explicit Running(ServerLimits limits = {}) {
+  explicit Running(ServerLimits limits = {}, std::vector<std::unique_ptr<Kind>> kinds = test::echo_kinds()) {
     std::string error;
-    auto router = Router::make(test::echo_kinds(), error);
+    auto router = Router::make(std::move(kinds), error);
     server_ = std::make_unique<SitesServer>(std::move(*router), limits);
     EXPECT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
     thread_ = std::thread([this] { served_ = server_->serve(); });
@@ -157,9 +158,8 @@ class Running {
 // Short time-outs, so that the tests of stalled clients are quick.
 ServerLimits quick_limits() {
   ServerLimits limits;
-  limits.read_timeout = 300ms;
-  limits.request_timeout = 1000ms;
-  limits.keep_alive_timeout = 1000ms;
+  limits.head_timeout = 300ms;
+  limits.request_timeout = 300ms;
   return limits;
 }
 
@@ -209,7 +209,8 @@ TEST(SitesServerTest, ErrorStatusesAreShortPlainTexts) {
       {"BREW /page HTTP/1.1\r\nHost: x\r\n\r\n", 400, "a method HTTP does not have"},
       {"GET /page HTTP/9.9\r\nHost: x\r\n\r\n", 400, "an unknown HTTP version"},
       {"\r\n\r\n", 400, "an empty request line"},
-      {"GET /echo?\x01\x7F\xFF%%%00 HTTP/1.1\r\nHost: x\r\n\r\n", 200, "control bytes and stray percents in the query"},
+      {"GET /echo?\xFF%%%00 HTTP/1.1\r\nHost: x\r\n\r\n", 200, "high bytes and stray percents in the query"},
+      {"GET /echo?\x01\x7F HTTP/1.1\r\nHost: x\r\n\r\n", 400, "control bytes in the target"},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.comment);
@@ -248,9 +249,9 @@ TEST(SitesServerTest, OversizedRequestsAreRefusedAndTheConnectionClosed) {
        "a Content-Length far over the limit"},
       {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string("10000\r\n") +
            std::string(0x10000, 'c') + "\r\n10000\r\n" + std::string(0x10000, 'c') + "\r\n0\r\n\r\n",
-       400, "a chunked body over the limit"},
-      {"POST /echo HTTP/1.1\r\nHost: x\r\n\r\n" + std::string(limits.max_body + 10, 'u'), 400,
-       "a body without length over the limit"},
+       413, "a chunked body over the limit"},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\n\r\n" + std::string(limits.max_body + 10, 'u'), 411,
+       "a POST body without length: its length is required"},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.comment);
@@ -272,10 +273,10 @@ TEST(SitesServerTest, OversizedRequestsAreRefusedAndTheConnectionClosed) {
 TEST(SitesServerTest, IncompleteRequestsEndWithoutHoldingTheServer) {
   Running running(quick_limits());
   const RequestCase cases[] = {
-      {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nonly ten b", 400,
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nonly ten b", 408,
        "a Content-Length that promises more than comes"},
-      {"GET /echo HTTP/1.1\r\nHost: x\r\n", 400, "a head that never ends"},
-      {"GET /ec", 400, "half a request line"},
+      {"GET /echo HTTP/1.1\r\nHost: x\r\n", 408, "a head that never ends"},
+      {"GET /ec", 408, "half a request line"},
       {std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\0\0\xff\r\n\r\n", 18), 400,
        "binary garbage (a TLS hello)"},
       {std::string("GET /echo\0 HTTP/1.1\r\nHost: x\r\n\r\n", 33), 400, "a zero byte in the request line"},
@@ -293,7 +294,7 @@ TEST(SitesServerTest, IncompleteRequestsEndWithoutHoldingTheServer) {
 TEST(SitesServerTest, AStalledClientDoesNotHoldTheOthers) {
   ServerLimits limits;
   limits.threads = 2;
-  limits.read_timeout = 30s;  // longer than the test may take
+  limits.head_timeout = 30s;  // longer than the test may take
   limits.request_timeout = 30s;
   Running running(limits);
   Client stalled(running.port());
@@ -301,11 +302,12 @@ TEST(SitesServerTest, AStalledClientDoesNotHoldTheOthers) {
   Client idle(running.port());  // a kept-alive connection between requests
   ASSERT_TRUE(idle.send(get("/page")));
   ASSERT_EQ(status_of(idle.read_answer()), 200);
-  // Both workers are taken; the idle keep-alive connection makes room.
+  // Neither the stalled nor the idle connection holds a thread.
   Client other(running.port());
   ASSERT_TRUE(other.send(get("/page", "Connection: close\r\n")));
   EXPECT_EQ(status_of(other.read_answer()), 200);
-  EXPECT_TRUE(idle.closed_by_server());
+  ASSERT_TRUE(idle.send(get("/page")));
+  EXPECT_EQ(status_of(idle.read_answer()), 200) << "the idle connection is still served";
 }
 
 TEST(SitesServerTest, ABodyLeftUnreadIsNotTakenForTheNextRequest) {
