@@ -283,13 +283,14 @@ class SitesServer::Engine::Session : public std::enable_shared_from_this<Session
     parser_->body_limit(limits_.max_body);
     arm(limits_.head_timeout);
     http::async_read_header(socket_, buffer_, *parser_,
-                            [self = shared_from_this()](error_code ec, std::size_t) { self->on_head(ec); });
+                            [self = shared_from_this()](error_code ec, std::size_t bytes) { self->on_head(ec, bytes); });
   }
 
-  void on_head(error_code ec) {
+  // `head_bytes`: what the parser took, the request line and header lines.
+  void on_head(error_code ec, std::size_t head_bytes) {
     if (timed_out_) return time_out();
     if (ec) return fail(ec);
-    if (const int status = refusal_of(parser_->get())) return refuse(status);
+    if (const int status = refusal_of(parser_->get(), head_bytes)) return refuse(status);
     if (parser_->is_done()) return answer();
     arm(limits_.request_timeout);
     http::async_read(socket_, buffer_, *parser_,
@@ -304,8 +305,11 @@ class SitesServer::Engine::Session : public std::enable_shared_from_this<Session
 
   // The status a parsed head is refused with, 0 when it may be answered:
   // the rules Beast's parser leaves to the server.
-  int refusal_of(const http::request<http::string_body>& request) const {
+  int refusal_of(const http::request<http::string_body>& request, std::size_t head_bytes) const {
     if (request_line_length(request) > ServerLimits::kMaxRequestLine) return 414;
+    // Beast bounds the request line and the header lines each by its limit;
+    // the limit is for both together.
+    if (head_bytes > limits_.max_head) return 400;
     if (request.method() == http::verb::unknown) return 400;
     if (request.version() != 10 && request.version() != 11) return 400;
     if (static_cast<std::size_t>(std::distance(request.begin(), request.end())) > limits_.max_header_lines) return 400;

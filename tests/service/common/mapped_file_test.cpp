@@ -88,6 +88,30 @@ TEST_F(MappedFileTest, MapsTheWholeFile) {
   EXPECT_TRUE(file_exists(path));
 }
 
+TEST_F(MappedFileTest, AFileChangedOnDiskLeavesTheBytesHeldAlone) {
+  const std::string content(100000, 'd');
+  struct Case {
+    void (*change)(const std::string& path);
+    const char* comment;
+  } cases[] = {
+      {[](const std::string& path) { std::filesystem::resize_file(path, 0); }, "truncated to nothing"},
+      {[](const std::string& path) { std::filesystem::resize_file(path, 10); }, "cut short"},
+      {[](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << "new"; }, "rewritten"},
+      {[](const std::string& path) { std::filesystem::remove(path); }, "removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    const std::string path = write("changing.db", content);
+    std::string error;
+    auto file = MappedFile::open(path, error);
+    ASSERT_TRUE(file) << error;
+    c.change(path);
+    // Every byte is still readable (a mapping would fault here).
+    ASSERT_EQ(file->size(), content.size());
+    EXPECT_EQ(file->view().bytes(0, content.size()), std::optional<std::string_view>(content));
+  }
+}
+
 TEST_F(MappedFileTest, EmptyFileMapsToAnEmptyView) {
   std::string error;
   auto file = MappedFile::open(write("empty.db", ""), error);
