@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/scratch_dir.h"
+
 namespace chaxun::sites {
 namespace {
 
@@ -50,23 +52,12 @@ TEST(ManifestTest, ReadsSha256sumOutput) {
   }
 }
 
-class DataVerificationTest : public ::testing::Test {
+class DataVerificationTest : public test::ScratchDirTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("chaxun_manifest_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ScratchDirTest::SetUp();
     std::filesystem::create_directories(dir_ / "sub");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& content) {
-    const auto path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(DataVerificationTest, ChecksWhatIsLoadedAgainstTheManifest) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/scratch_dir.h"
+
 namespace chaxun::sites {
 namespace {
 
@@ -55,24 +57,7 @@ TEST(ByteViewTest, ReadsStopAtTheEnd) {
   EXPECT_EQ(empty.bytes(0, 0), std::optional<std::string_view>(""));
 }
 
-class MappedFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("chaxun_mapped_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& content) {
-    const auto path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir_;
-};
+class MappedFileTest : public test::ScratchDirTest {};
 
 TEST_F(MappedFileTest, MapsTheWholeFile) {
   const std::string path = write("data.db", std::string("ab\0cd", 5));

@@ -9,6 +9,7 @@
 #include "service/common/data_manifest.h"
 #include "service/common/mapped_file.h"
 #include "service/common/responses.h"
+#include "tests/support/scratch_dir.h"
 
 namespace chaxun::sites {
 namespace {
@@ -34,22 +35,7 @@ std::unique_ptr<Kind> load_file_kind(const std::string& data_dir, std::string& e
   return std::make_unique<FileKind>(std::string(*file->view().bytes(0, file->size())));
 }
 
-class DataSetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("chaxun_data_set_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  void write(const std::string& name, const std::string& content) {
-    std::ofstream((dir_ / name).string(), std::ios::binary) << content;
-  }
-
-  std::filesystem::path dir_;
-};
+class DataSetTest : public test::ScratchDirTest {};
 
 TEST_F(DataSetTest, ReportsHowTheDataWasVerified) {
   const std::string abc = sha256_hex("abc");
