@@ -15,7 +15,6 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -441,12 +440,13 @@ class SitesServer::Engine::Session : public std::enable_shared_from_this<Session
     error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
     buffer_.clear();
+    sink_ = std::make_unique<char[]>(kSinkSize);
     arm(kLingerTime);
     drain();
   }
 
   void drain() {
-    socket_.async_read_some(asio::buffer(sink_), [self = shared_from_this()](error_code ec, std::size_t n) {
+    socket_.async_read_some(asio::buffer(sink_.get(), kSinkSize), [self = shared_from_this()](error_code ec, std::size_t n) {
       self->drained_ += n;
       if (ec || self->timed_out_ || self->drained_ >= kLingerBytes) return self->close();
       self->drain();
@@ -470,7 +470,10 @@ class SitesServer::Engine::Session : public std::enable_shared_from_this<Session
   std::string remote_address_;
   std::size_t served_ = 0;
   bool timed_out_ = false;
-  std::array<char, 4096> sink_{};
+  // Where linger() drops what the client still sends; only lingering
+  // connections have one.
+  static constexpr std::size_t kSinkSize = 4096;
+  std::unique_ptr<char[]> sink_;
   std::size_t drained_ = 0;
 };
 
