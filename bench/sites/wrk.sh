@@ -9,7 +9,9 @@
 # requests per second and latency per route, each lookup's cost relative to
 # the static page (static req/s / lookup req/s; target at most 1.5), whether
 # it reaches 20,000 pages a second, the service's start time and resident
-# memory beside the data files' total size.
+# memory beside the data files' total size, and the service's CPU time per
+# request (user and system time over the requests answered: a figure that
+# other load on the machine disturbs less than requests per second).
 # Env: BUILD (a Release build dir with chaxun-sites), OUT (output dir),
 #      CHAXUN_DATA_DIR (default <repository>/data),
 #      WRK_ARGS (default "-t2 -c32 -d10s"), WRK_WIDE_ARGS (default
@@ -44,11 +46,15 @@ data_bytes=$(cd "$DATA" && cat ./*.db ./*.dat ./*.bson ./*.csv ./*.zdb 2> /dev/n
 : > "$OUT/sites_wrk.txt"
 : > "$OUT/sites_start.txt"
 
+# The service's user and system time so far, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$SERVICE_PID/stat"; }
+TICKS_PER_SECOND=$(getconf CLK_TCK)
+
 # measure BINARY PREFIX: starts BINARY, runs every route, appends to
 # sites_wrk.txt (route names prefixed by PREFIX) and its start time and
 # memory to sites_start.txt.
 measure() {
-  local binary="$1" prefix="$2" start_ns start_ms port rss_start rss_end entry name target status
+  local binary="$1" prefix="$2" start_ns start_ms port rss_start rss_end entry name target status cpu_before
   # Start time: from the start of the process to its "listening on" line,
   # that is, with every data file loaded.
   start_ns=$(date +%s%N)
@@ -66,12 +72,14 @@ measure() {
     target="${entry#*|}"
     status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$target")
     echo "== $prefix$name $target (status $status)" >> "$OUT/sites_wrk.txt"
+    cpu_before=$(cpu_ticks)
     # shellcheck disable=SC2086
     if [ "$name" = "mobile@c256" ]; then
       wrk $WRK_WIDE_ARGS --latency "http://127.0.0.1:$port$target" >> "$OUT/sites_wrk.txt"
     else
       wrk $WRK_ARGS --latency "http://127.0.0.1:$port$target" >> "$OUT/sites_wrk.txt"
     fi
+    echo "service CPU ticks: $(( $(cpu_ticks) - cpu_before ))" >> "$OUT/sites_wrk.txt"
   done
   rss_end=$(awk '/^VmRSS:/ {print $2}' "/proc/$SERVICE_PID/status")
   echo "$prefix $start_ms $rss_start $rss_end" >> "$OUT/sites_start.txt"
@@ -81,10 +89,10 @@ measure() {
 measure "$SITES" ""
 if [ -n "${SITES_BASELINE:-}" ]; then measure "$SITES_BASELINE" "old-"; fi
 
-python3 - "$OUT/sites_wrk.txt" "$OUT/sites_start.txt" "$data_bytes" "$WRK_ARGS" "$WRK_WIDE_ARGS" \
+python3 - "$OUT/sites_wrk.txt" "$OUT/sites_start.txt" "$data_bytes" "$WRK_ARGS" "$WRK_WIDE_ARGS" "$TICKS_PER_SECOND" \
   > "$OUT/sites_summary.txt" <<'PY'
 import re, sys
-text, starts, data_bytes, wrk_args, wide_args = sys.argv[1:]
+text, starts, data_bytes, wrk_args, wide_args, ticks_per_second = sys.argv[1:]
 def ms(value, unit):
     return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[unit]
 runs = []
@@ -96,16 +104,19 @@ for block in open(text).read().split("== ")[1:]:
     p99 = re.search(r"99%\s+([\d.]+)(us|ms|s)", block)
     errors = re.search(r"Non-2xx or 3xx responses: (\d+)", block)
     socket_errors = re.search(r"Socket errors: (.*)", block)
+    requests = int(re.search(r"(\d+) requests in", block).group(1))
+    ticks = int(re.search(r"service CPU ticks: (-?\d+)", block).group(1))
+    cpu_us = ticks / int(ticks_per_second) * 1e6 / max(requests, 1)
     runs.append((name, status, rps, ms(*avg.groups()), ms(*p99.groups()), errors.group(1) if errors else "0",
-                 socket_errors.group(1) if socket_errors else ""))
+                 socket_errors.group(1) if socket_errors else "", cpu_us))
 print(f"chaxun-sites under wrk {wrk_args} (rows @c256: {wide_args}), client and service on the same machine")
-print(f"{'route':14} {'status':>6} {'req/s':>10} {'avg ms':>8} {'p99 ms':>8} {'cost vs static':>15} {'>= 20000/s':>11}")
+print(f"{'route':14} {'status':>6} {'req/s':>10} {'avg ms':>8} {'p99 ms':>8} {'CPU us/req':>10} {'cost vs static':>15} {'>= 20000/s':>11}")
 for prefix in ("", "old-"):
     mine = [r for r in runs if r[0].startswith(prefix) and (prefix or not r[0].startswith("old-"))]
     if not mine:
         continue
     static = next(r for r in mine if r[0] == prefix + "static")
-    for name, status, rps, avg, p99, errors, socket_errors in mine:
+    for name, status, rps, avg, p99, errors, socket_errors, cpu_us in mine:
         served = status == "200" and errors == "0"
         lookup = name not in (prefix + "static",) and "@" not in name
         cost = f"{static[2] / rps:14.2f}x" if lookup and served else ""
@@ -113,7 +124,7 @@ for prefix in ("", "old-"):
         note = "" if served else f"  (status {status}, {errors} answers not 2xx: not a lookup page, not judged)"
         if socket_errors:
             note += f"  (socket errors: {socket_errors})"
-        print(f"{name:14} {status:>6} {rps:10.0f} {avg:8.3f} {p99:8.3f} {cost:>15} {target:>11}{note}")
+        print(f"{name:14} {status:>6} {rps:10.0f} {avg:8.3f} {p99:8.3f} {cpu_us:10.1f} {cost:>15} {target:>11}{note}")
 print("targets: a lookup page costs at most 1.5x the static page; at least 20,000 lookup pages a second;"
       " p99 at 256 connections under 50 ms")
 for line in open(starts):

@@ -100,7 +100,9 @@ class SitesServer::Engine {
         limits_(limits),
         max_open_(connection_cap(limits.max_connections)),
         busy_answer_(closing_answer_bytes(503)),
-        io_(static_cast<int>(std::max<std::size_t>(limits.threads, 1))),
+        contexts_(make_contexts(std::max<std::size_t>(limits.threads, 1))),
+        guards_(make_guards(contexts_)),
+        io_(*contexts_.front()),
         acceptor_(io_),
         signals_(io_),
         idle_timer_(io_),
@@ -113,13 +115,16 @@ class SitesServer::Engine {
   tcp::acceptor& acceptor() { return acceptor_; }
   const ServerLimits& limits() const { return limits_; }
   std::shared_ptr<const Router> router() const { return owner_.router_.load(); }
+  // Changes after each router swapped in (read before router()).
+  std::uint64_t router_generation() const { return router_generation_.load(std::memory_order_acquire); }
   void note_request() { last_request_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
   void connection_closed() { open_.fetch_sub(1, std::memory_order_relaxed); }
   asio::thread_pool& blocking() { return blocking_; }
 
   void add_signal(int number, std::function<void()> handler) { signal_handlers_[number] = std::move(handler); }
 
-  // Runs the I/O threads until stop(); the calling thread is one of them.
+  // Runs the I/O threads, one io_context each, until stop(); the calling
+  // thread is the first (which also accepts and takes the signals).
   void run() {
     error_code ignored;
     for (const auto& entry : signal_handlers_) signals_.add(entry.first, ignored);
@@ -127,19 +132,26 @@ class SitesServer::Engine {
     if (limits_.idle_exit.count() > 0) watch_idle();
     accept();
     std::vector<std::thread> others;
-    for (std::size_t i = 1; i < std::max<std::size_t>(limits_.threads, 1); ++i) others.emplace_back([this] { run_io(); });
-    run_io();
+    for (std::size_t i = 1; i < contexts_.size(); ++i) {
+      others.emplace_back([this, i] { run_io(*contexts_[i]); });
+    }
+    run_io(io_);
     for (auto& thread : others) thread.join();
     blocking_.stop();
     blocking_.join();
   }
 
-  void stop() { io_.stop(); }
+  void stop() {
+    for (const auto& context : contexts_) context->stop();
+  }
 
   void reload(std::function<std::shared_ptr<const Router>()> load) {
     asio::post(reloads_, [this, load = std::move(load)] {
       try {
-        if (auto router = load()) owner_.router_.store(std::move(router));
+        if (auto router = load()) {
+          owner_.router_.store(std::move(router));
+          router_generation_.fetch_add(1, std::memory_order_release);
+        }
       } catch (...) {
         // A load that throws keeps the router in use, as one that fails.
       }
@@ -147,10 +159,22 @@ class SitesServer::Engine {
   }
 
  private:
-  void run_io() {
+  static std::vector<std::unique_ptr<asio::io_context>> make_contexts(std::size_t count) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (std::size_t i = 0; i < count; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+  }
+  using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+  static std::vector<WorkGuard> make_guards(const std::vector<std::unique_ptr<asio::io_context>>& contexts) {
+    std::vector<WorkGuard> guards;
+    for (const auto& context : contexts) guards.push_back(asio::make_work_guard(*context));
+    return guards;
+  }
+
+  static void run_io(asio::io_context& context) {
     for (;;) {
       try {
-        io_.run();
+        context.run();
         return;
       } catch (...) {
         // A handler let an exception out (allocation failure): the connection
@@ -160,7 +184,10 @@ class SitesServer::Engine {
   }
 
   void accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](error_code ec, tcp::socket socket) {
+    // Connections go to the I/O threads in turn; each is served by one
+    // thread only, so its handlers never run at once.
+    asio::io_context& next = *contexts_[accepted_++ % contexts_.size()];
+    acceptor_.async_accept(next, [this](error_code ec, tcp::socket socket) {
       if (!acceptor_.is_open() || ec == asio::error::operation_aborted) return;
       if (ec) {
         // Out of descriptors or memory: pause instead of spinning.
@@ -227,11 +254,16 @@ class SitesServer::Engine {
   std::size_t max_open_;
   std::atomic<std::size_t> open_{0};
   std::atomic<Clock::rep> last_request_{0};
+  std::atomic<std::uint64_t> router_generation_{0};
+  std::size_t accepted_ = 0;
   const std::string busy_answer_;
   std::map<int, std::function<void()>> signal_handlers_;
-  // Declared after what the sessions use (destroying io_ destroys the
-  // sessions still waiting) and before the objects that run on it.
-  asio::io_context io_;
+  // Declared after what the sessions use (destroying a context destroys
+  // the sessions still waiting on it) and before the objects that run on
+  // the first.
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<WorkGuard> guards_;
+  asio::io_context& io_;
   tcp::acceptor acceptor_;
   asio::signal_set signals_;
   asio::steady_timer idle_timer_;
@@ -243,7 +275,7 @@ class SitesServer::Engine {
 
 // One client connection: reads requests with Beast's parser, answers them
 // through the router, one at a time, and owns the connection's timer. Every
-// handler runs on the connection's strand.
+// handler runs on the connection's one I/O thread.
 class SitesServer::Engine::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Engine& engine, const ServerLimits& limits)
@@ -261,19 +293,35 @@ class SitesServer::Engine::Session : public std::enable_shared_from_this<Session
   void start() { expect_head(); }
 
  private:
-  // Starts the timer: at `after` the pending read or write is cancelled and
-  // the connection given up.
+  // Sets the deadline: `after` from now the pending read or write is
+  // cancelled and the connection given up. The timer is moved only when the
+  // deadline comes sooner than it fires; otherwise it fires, finds the
+  // deadline later and waits again, so that a request costs no timer work.
   void arm(milliseconds after) {
     timed_out_ = false;
-    timer_.expires_after(after);
+    deadline_ = Clock::now() + after;
+    if (timer_waiting_ && timer_.expiry() <= deadline_) return;
+    wait_for_deadline();
+  }
+
+  // No deadline while an answer is computed.
+  void disarm() { deadline_ = Clock::time_point::max(); }
+
+  void wait_for_deadline() {
+    timer_waiting_ = true;
+    timer_.expires_at(deadline_);  // a wait pending ends with operation_aborted
     timer_.async_wait([weak = weak_from_this()](error_code ec) {
       if (ec) return;
-      if (auto self = weak.lock()) {
-        self->timed_out_ = true;
-        error_code ignored;
-        self->socket_.cancel(ignored);
-      }
+      if (auto self = weak.lock()) self->on_timer();
     });
+  }
+
+  void on_timer() {
+    timer_waiting_ = false;
+    if (deadline_ > Clock::now()) return wait_for_deadline();
+    timed_out_ = true;
+    error_code ignored;
+    socket_.cancel(ignored);
   }
 
   void expect_head() {
@@ -374,16 +422,23 @@ class SitesServer::Engine::Session : public std::enable_shared_from_this<Session
     const bool close = !parsed.keep_alive() || ++served_ >= limits_.keep_alive_max_requests ||
                        (has_body && parsed.method() != http::verb::post);
     parser_.reset();
-    timer_.cancel();
+    disarm();
 
-    std::shared_ptr<const Router> router = engine_.router();
+    // The router swapped in last; kept from one request to the next while
+    // none is swapped in.
+    const std::uint64_t generation = engine_.router_generation();
+    if (!router_ || generation != router_generation_) {
+      router_ = engine_.router();
+      router_generation_ = generation;
+    }
+    std::shared_ptr<const Router> router = router_;
     if (!router->may_block(request)) {
       Response response = router->answer(request);
       std::string allow = response.status == 405 ? router->allowed_methods(request.path) : std::string();
       return write(std::move(response), std::move(allow), version, head, close);
     }
     // The answer may wait (a DNS look-up): computed on a blocking thread,
-    // written back on this connection's strand.
+    // written back on this connection's I/O thread.
     asio::post(engine_.blocking(), [self = shared_from_this(), router = std::move(router),
                                     request = std::move(request), version, head, close]() mutable {
       Response response;
@@ -456,18 +511,23 @@ class SitesServer::Engine::Session : public std::enable_shared_from_this<Session
   void close() {
     error_code ignored;
     timer_.cancel();
+    router_.reset();
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
   }
 
   tcp::socket socket_;
   asio::steady_timer timer_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool timer_waiting_ = false;
   Engine& engine_;
   const ServerLimits& limits_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<http::response<http::string_body>> answer_;
   std::string remote_address_;
+  std::shared_ptr<const Router> router_;
+  std::uint64_t router_generation_ = 0;
   std::size_t served_ = 0;
   bool timed_out_ = false;
   // Where linger() drops what the client still sends; only lingering
