@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -340,6 +341,20 @@ class SitesServer::Engine::Session : public std::enable_shared_from_this<Session
     if (const int status = refusal_of(parser_->get(), head_bytes)) return refuse(status);
     if (parser_->is_done()) return answer();
     arm(limits_.request_timeout);
+    // A client that waits for leave to send its body (curl does above 1 KiB)
+    // is told to go on; the body's size was checked with the head.
+    if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      return asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
+                               [self = shared_from_this()](error_code write_ec, std::size_t) {
+                                 if (write_ec || self->timed_out_) return self->close();
+                                 self->read_body();
+                               });
+    }
+    read_body();
+  }
+
+  void read_body() {
     http::async_read(socket_, buffer_, *parser_,
                      [self = shared_from_this()](error_code read_ec, std::size_t) { self->on_body(read_ec); });
   }

@@ -521,6 +521,17 @@ TEST(SitesServerTest, LimitsHoldAtTheirEdges) {
   }
 }
 
+TEST(SitesServerTest, AClientWaitingToSendItsBodyIsToldToGoOn) {
+  Running running;
+  Client client(running.port());
+  ASSERT_TRUE(client.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n"));
+  EXPECT_EQ(client.read_answer(), "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(client.send("a=bc"));
+  const std::string answer = client.read_answer();
+  EXPECT_EQ(status_of(answer), 200);
+  EXPECT_NE(body_of(answer).find("body=a=bc\n"), std::string::npos) << answer;
+}
+
 TEST(SitesServerTest, HeadGivesTheLengthWithoutTheBody) {
   Running running;
   Client get_client(running.port());
