@@ -691,7 +691,8 @@ TEST(SitesServerTest, AReloadSwapsTheRouterWithoutFailingARequest) {
   }
   const auto current_name = [&] { return running.server().router()->report().front(); };
   const auto wait_for = [&](const std::string& name) {
-    for (int i = 0; i < 100000 && current_name() != name; ++i) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (current_name() != name && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     return current_name();
   };
   for (int version = 1; version <= 20; ++version) {
