@@ -1,5 +1,6 @@
 #include "service/server/sites_server.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -153,6 +154,10 @@ class SitesServer::Engine {
           owner_.router_.store(std::move(router));
           router_generation_.fetch_add(1, std::memory_order_release);
         }
+        // The data set replaced (or the one that failed to load) is freed by
+        // now unless a connection still holds it; give its memory back to
+        // the system rather than keep it for the next load.
+        ::malloc_trim(0);
       } catch (...) {
         // A load that throws keeps the router in use, as one that fails.
       }
