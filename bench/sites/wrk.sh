@@ -42,7 +42,7 @@ ROUTES=(
   "ip|/ips.asp?ip=114.114.114.114&action=2"
   "idcard|/idsearch/index.asp?action=idcard&userid=110101199003071233&B1=%B2%E9+%D1%AF"
 )
-data_bytes=$(cd "$DATA" && cat ./*.db ./*.dat ./*.bson ./*.csv ./*.zdb 2> /dev/null | wc -c)
+data_bytes=$(cd "$DATA" && cat ./*.db ./*.dat ./*.ipdb ./*.bson ./*.csv ./*.zdb 2> /dev/null | wc -c)
 : > "$OUT/sites_wrk.txt"
 : > "$OUT/sites_start.txt"
 
