@@ -116,7 +116,7 @@ class SitesServer::Engine {
 
   tcp::acceptor& acceptor() { return acceptor_; }
   const ServerLimits& limits() const { return limits_; }
-  std::shared_ptr<const Router> router() const { return owner_.router_.load(); }
+  std::shared_ptr<const Router> router() const { return owner_.router(); }
   // Changes after each router swapped in (read before router()).
   std::uint64_t router_generation() const { return router_generation_.load(std::memory_order_acquire); }
   void note_request() { last_request_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
@@ -151,8 +151,12 @@ class SitesServer::Engine {
     asio::post(reloads_, [this, load = std::move(load)] {
       try {
         if (auto router = load()) {
-          owner_.router_.store(std::move(router));
+          {
+            std::lock_guard lock(owner_.router_mutex_);
+            std::swap(owner_.router_, router);
+          }
           router_generation_.fetch_add(1, std::memory_order_release);
+          router.reset();  // the old one, unless a connection still holds it
         }
         // The data set replaced (or the one that failed to load) is freed by
         // now unless a connection still holds it; give its memory back to
@@ -650,6 +654,11 @@ bool SitesServer::adopt(int fd, std::string& error) {
   }
   error = "cannot serve the socket passed: " + ec.message();
   return false;
+}
+
+std::shared_ptr<const Router> SitesServer::router() const {
+  std::lock_guard lock(router_mutex_);
+  return router_;
 }
 
 void SitesServer::on_signal(int signal_number, std::function<void()> handler) {

@@ -96,7 +96,7 @@ class SitesServer {
   bool running() const { return running_; }
 
   // The router requests are answered with now.
-  std::shared_ptr<const Router> router() const { return router_.load(); }
+  std::shared_ptr<const Router> router() const;
   // Runs `load` on a blocking thread and, when it gives a router, answers
   // every later request with it; a request already begun finishes with the
   // router it started with. nullptr keeps the current router (`load` reports
@@ -106,7 +106,10 @@ class SitesServer {
 
  private:
   class Engine;
-  std::atomic<std::shared_ptr<const Router>> router_;
+  // Sessions take the router once and again only after a swap (Engine
+  // counts swaps), so this lock is taken about once per connection.
+  mutable std::mutex router_mutex_;
+  std::shared_ptr<const Router> router_;
   ServerLimits limits_;
   mutable std::mutex engine_mutex_;  // guards engine_, which serve() ends
   std::unique_ptr<Engine> engine_;
