@@ -34,9 +34,6 @@ inline constexpr std::string_view kJsonContentType = "application/json; charset=
 struct Route {
   std::string method;  // "GET" or "POST"
   std::string path;    // exact path, case-sensitive
-  // The answer may wait on something outside the process (a DNS look-up):
-  // the server then computes it off the threads that serve the sockets.
-  bool may_block = false;
 };
 
 class Kind {
@@ -50,6 +47,10 @@ class Kind {
   // The answer to a request for one of routes(). Never throws; any input
   // gives a page or a plain error status.
   virtual Response answer(const Request& request) const = 0;
+  // True when answer(request) may wait on something outside the process (a
+  // DNS look-up): the server then computes it off the threads that serve
+  // the sockets. Asked only with requests for routes(); never throws.
+  virtual bool may_block(const Request& /*request*/) const { return false; }
 };
 
 // Every kind has a loader of this shape. A file that is missing is not an

@@ -1,6 +1,7 @@
 // chaxun-sites: the local lookup service. Loads the four lookup kinds from
 // the data directory, prints what it loaded and serves until SIGINT or
 // SIGTERM (or --idle-exit); SIGHUP loads the data again.
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <systemd/sd-daemon.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "service/common/form.h"
 #include "service/common/mapped_file.h"
 #include "service/idcard/idcard_kind.h"
 #include "service/ip/ip_kind.h"
@@ -25,12 +27,24 @@ using namespace chaxun::sites;
 
 namespace {
 
-// The kinds, in the order of the report. The IP kind resolves domain names,
-// which can wait on the network: its answers run off the I/O threads.
+// True unless `request` asks the IP kind about an address literal, which
+// it answers from its data: anything else it may resolve as a domain name,
+// waiting on the network, so the answer is computed off the I/O threads.
+bool may_resolve(const Request& request) {
+  const auto ip = form_value(request.raw_query, "ip");
+  if (!ip || ip->find('\0') != std::string::npos) return true;
+  in_addr v4{};
+  in6_addr v6{};
+  return ::inet_pton(AF_INET, ip->c_str(), &v4) != 1 && ::inet_pton(AF_INET6, ip->c_str(), &v6) != 1;
+}
+
+// The kinds, in the order of the report.
 const std::vector<KindLoader>& kind_loaders() {
   static const std::vector<KindLoader> loaders = {
       load_phone_kind,
-      [](const std::string& data_dir, std::string& error) { return blocking_kind(load_ip_kind(data_dir, error)); },
+      [](const std::string& data_dir, std::string& error) {
+        return blocking_kind(load_ip_kind(data_dir, error), may_resolve);
+      },
       load_id_card_kind,
       load_postal_kind,
   };

@@ -25,7 +25,7 @@ std::optional<Router> Router::make(std::vector<std::unique_ptr<Kind>> kinds, std
         return std::nullopt;
       }
       auto& methods = router.by_path_[route.path];
-      if (!methods.emplace(route.method, Target{kind.get(), route.may_block}).second) {
+      if (!methods.emplace(route.method, kind.get()).second) {
         error = "route " + name + " is claimed twice";
         return std::nullopt;
       }
@@ -49,8 +49,17 @@ std::vector<Route> Router::routes() const {
 bool Router::may_block(const Request& request) const {
   const auto path = by_path_.find(request.path);
   if (path == by_path_.end()) return false;
-  const auto target = path->second.find(request.method == "HEAD" ? std::string("GET") : request.method);
-  return target != path->second.end() && target->second.may_block;
+  const bool head = request.method == "HEAD";
+  const auto kind = path->second.find(head ? std::string("GET") : request.method);
+  if (kind == path->second.end()) return false;
+  try {
+    if (!head) return kind->second->may_block(request);
+    Request as_get = request;
+    as_get.method = "GET";
+    return kind->second->may_block(as_get);
+  } catch (...) {
+    return true;
+  }
 }
 
 std::string Router::allowed_methods(const std::string& path) const {
@@ -84,7 +93,7 @@ Response Router::answer(const Request& request) const {
   const auto kind = path->second.find(asked.method);
   if (kind == path->second.end()) return error_response(405, "405 Method Not Allowed");
   try {
-    Response response = kind->second.kind->answer(asked);
+    Response response = kind->second->answer(asked);
     if (response.status < 100 || response.status > 599) return error_response(500, "500 Internal Server Error");
     return response;
   } catch (...) {
@@ -96,24 +105,23 @@ namespace {
 
 class BlockingKind final : public Kind {
  public:
-  explicit BlockingKind(std::unique_ptr<Kind> inner) : inner_(std::move(inner)) {}
+  BlockingKind(std::unique_ptr<Kind> inner, std::function<bool(const Request&)> when)
+      : inner_(std::move(inner)), when_(std::move(when)) {}
   std::vector<std::string> report() const override { return inner_->report(); }
-  std::vector<Route> routes() const override {
-    std::vector<Route> routes = inner_->routes();
-    for (Route& route : routes) route.may_block = true;
-    return routes;
-  }
+  std::vector<Route> routes() const override { return inner_->routes(); }
   Response answer(const Request& request) const override { return inner_->answer(request); }
+  bool may_block(const Request& request) const override { return !when_ || when_(request); }
 
  private:
   std::unique_ptr<Kind> inner_;
+  std::function<bool(const Request&)> when_;
 };
 
 }  // namespace
 
-std::unique_ptr<Kind> blocking_kind(std::unique_ptr<Kind> kind) {
+std::unique_ptr<Kind> blocking_kind(std::unique_ptr<Kind> kind, std::function<bool(const Request&)> when) {
   if (!kind) return nullptr;
-  return std::make_unique<BlockingKind>(std::move(kind));
+  return std::make_unique<BlockingKind>(std::move(kind), std::move(when));
 }
 
 std::string index_page(const std::vector<Route>& routes, const std::vector<std::string>& report) {

@@ -4,6 +4,7 @@
 // out; no sockets.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,8 +39,9 @@ class Router {
   // Paths are compared byte for byte, undecoded and case-sensitive.
   Response answer(const Request& request) const;
 
-  // True when the route `request` goes to is marked may_block (HEAD as GET);
-  // false for any other request, the index page's and unknown paths included.
+  // True when the kind `request` goes to says its answer may block (HEAD
+  // asked as GET; a kind that throws counts as yes); false for the index
+  // page, unknown paths and methods.
   bool may_block(const Request& request) const;
 
   // The methods a known path accepts, as an Allow header value ("GET, HEAD",
@@ -56,18 +58,15 @@ class Router {
   Router() = default;
 
   std::vector<std::unique_ptr<Kind>> kinds_;
-  struct Target {
-    const Kind* kind;
-    bool may_block;
-  };
-  std::map<std::string, std::map<std::string, Target>> by_path_;  // path -> method -> kind
+  std::map<std::string, std::map<std::string, const Kind*>> by_path_;  // path -> method -> kind
   std::vector<std::string> report_;
   std::string index_page_;
 };
 
-// `kind` with every route marked may_block; nullptr stays nullptr. For a
-// kind that waits on the network and does not say so itself.
-std::unique_ptr<Kind> blocking_kind(std::unique_ptr<Kind> kind);
+// `kind`, saying that its answer to a request may block when `when` says so
+// (every request when `when` is empty); nullptr stays nullptr. For a kind
+// that waits on the network and does not say so itself.
+std::unique_ptr<Kind> blocking_kind(std::unique_ptr<Kind> kind, std::function<bool(const Request&)> when = {});
 
 // The index page's bytes (a whole GBK HTML page): the service's name, each
 // route as "METHOD path", and the report lines, all HTML-escaped. Report

@@ -37,13 +37,14 @@ class EchoKind final : public Kind {
   }
 };
 
-// GET /held   marked may_block; answers only once release() was called
+// GET /held   may block: answers only once release() was called
 // GET /named  the kind's name, which its report also gives
 class HeldKind final : public Kind {
  public:
   explicit HeldKind(std::string name = "held") : name_(std::move(name)) {}
   std::vector<std::string> report() const override { return {"named " + name_}; }
-  std::vector<Route> routes() const override { return {{"GET", "/held", true}, {"GET", "/named"}}; }
+  std::vector<Route> routes() const override { return {{"GET", "/held"}, {"GET", "/named"}}; }
+  bool may_block(const Request& request) const override { return request.path == "/held"; }
   Response answer(const Request& request) const override {
     if (request.path == "/named") return text_response(name_);
     std::unique_lock lock(mutex_);
