@@ -47,13 +47,19 @@ class Kind {
   // The answer to a request for one of routes(). Never throws; any input
   // gives a page or a plain error status.
   virtual Response answer(const Request& request) const = 0;
+  // True when answer(request) may wait on something outside the process (a
+  // DNS look-up): the server then computes it off the threads that serve
+  // the sockets. Asked only with requests for routes(); never throws.
+  virtual bool may_block(const Request& /*request*/) const { return false; }
 };
 
 // Every kind has a loader of this shape. A file that is missing is not an
 // error: the kind still answers, saying that its data is not installed. A file
 // that is present but truncated or corrupt makes the loader return nullptr
 // with `error` naming the file and what is wrong with it; the service then
-// refuses to start.
+// refuses to start (or, on a reload, keeps the data it has). A loader reads
+// its files with MappedFile::open, which checks them against the data
+// directory's manifest.
 using KindLoader = std::unique_ptr<Kind> (*)(const std::string& data_dir, std::string& error);
 
 }  // namespace chaxun::sites

@@ -1,13 +1,14 @@
 #include "service/common/mapped_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "service/common/data_manifest.h"
 
 namespace chaxun::sites {
 
@@ -61,30 +62,39 @@ std::optional<MappedFile> MappedFile::open(const std::string& path, std::string&
     error = path + ": not a regular file";
     return std::nullopt;
   }
-  const auto size = static_cast<std::size_t>(info.st_size);
-  if (size == 0) return MappedFile(nullptr, 0);
-  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
-  if (address == MAP_FAILED) {
-    error = path + ": cannot map: " + std::strerror(errno);
-    return std::nullopt;
+  // The size is what fstat says; the file may shrink while it is read (then
+  // fewer bytes are kept, and the readers' checks see a short file) but it
+  // must not grow past it, which would leave a torn copy.
+  const auto expected = static_cast<std::size_t>(info.st_size);
+  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(expected + 1);
+  std::size_t size = 0;
+  for (;;) {
+    const ssize_t n = ::read(file.fd, bytes.get() + size, expected + 1 - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + ": cannot read: " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+    if (size > expected) {
+      error = path + ": the file grew while it was read";
+      return std::nullopt;
+    }
   }
-  return MappedFile(address, size);
+  if (!DataVerification::check(path, ByteView(bytes.get(), size), error)) return std::nullopt;
+  return MappedFile(std::move(bytes), size);
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   if (this != &other) {
-    if (address_ != nullptr) ::munmap(address_, size_);
-    address_ = std::exchange(other.address_, nullptr);
+    bytes_ = std::move(other.bytes_);
     size_ = std::exchange(other.size_, 0);
   }
   return *this;
-}
-
-MappedFile::~MappedFile() {
-  if (address_ != nullptr) ::munmap(address_, size_);
 }
 
 bool file_exists(const std::string& path) {

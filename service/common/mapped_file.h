@@ -1,11 +1,13 @@
-// Read-only memory-mapped data files and bounds-checked reads from them.
+// Data files held in memory and bounds-checked reads from them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace chaxun::sites {
 
@@ -53,25 +55,31 @@ class ByteView {
   std::size_t size_ = 0;
 };
 
-// A whole file mapped read-only; the only owner of the mapping.
+// A whole data file, read into memory owned by this object when it is
+// opened. Nothing is mapped: a file that is changed, truncated or removed on
+// disk afterwards does not affect the bytes held, so a reader can never fault
+// on them. (The name is historical.)
 class MappedFile {
  public:
-  // Maps `path`. nullopt when it cannot be opened or mapped; `error` then says
-  // why, naming the file. An empty file maps to an empty view.
+  // Reads all of `path`. nullopt when it cannot be opened or read, or when it
+  // grows while being read; `error` then says why, naming the file. An empty
+  // file gives an empty view. While a DataVerification exists on the calling
+  // thread (data_manifest.h), the bytes read are also checked against its
+  // manifest, and a mismatch gives nullopt with `error` naming the file.
   static std::optional<MappedFile> open(const std::string& path, std::string& error);
 
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
-  ~MappedFile();
+  ~MappedFile() = default;
 
-  ByteView view() const { return ByteView(static_cast<const std::uint8_t*>(address_), size_); }
+  ByteView view() const { return ByteView(bytes_.get(), size_); }
   std::size_t size() const { return size_; }
 
  private:
-  MappedFile(void* address, std::size_t size) : address_(address), size_(size) {}
-  void* address_ = nullptr;
+  MappedFile(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
+  std::unique_ptr<std::uint8_t[]> bytes_;
   std::size_t size_ = 0;
 };
 

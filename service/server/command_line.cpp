@@ -1,6 +1,9 @@
 #include "service/server/command_line.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "text/ascii.h"
 
@@ -38,6 +41,39 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
   return ListenAddress{std::string(host), number};
 }
 
+std::optional<std::chrono::milliseconds> parse_duration(std::string_view text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && is_ascii_digit(text[digits])) ++digits;
+  if (digits == 0 || digits > 9) return std::nullopt;
+  const long long number = std::stoll(std::string(text.substr(0, digits)));
+  const std::string_view unit = text.substr(digits);
+  long long scale = 0;
+  if (unit == "ms") scale = 1;
+  else if (unit == "s") scale = 1000;
+  else if (unit == "m") scale = 60'000;
+  else if (unit == "h") scale = 3'600'000;
+  if (scale == 0 || number == 0) return std::nullopt;
+  return std::chrono::milliseconds(number * scale);
+}
+
+bool is_loopback_address(std::string_view ip) {
+  const std::string text(ip);
+  in_addr v4{};
+  if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+std::optional<std::string> remote_listen_refusal(std::string_view ip, bool allow_remote) {
+  if (allow_remote || is_loopback_address(ip)) return std::nullopt;
+  const std::string where = ip.find(':') != std::string_view::npos ? "[" + std::string(ip) + "]" : std::string(ip);
+  return "refusing to listen on " + where +
+         ", beyond loopback: the service has no authentication and resolves any domain name it is sent, so"
+         " anyone who reaches it can use it; add --allow-remote to listen there anyway";
+}
+
 std::string listen_address_text(const ListenAddress& address) {
   const bool v6 = address.host.find(':') != std::string::npos;
   return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
@@ -49,6 +85,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
   line.listen = ListenAddress{"127.0.0.1", default_port()};
   bool have_listen = false;
   bool have_data = false;
+  bool have_idle_exit = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> value;
@@ -56,15 +93,22 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
       value = name.substr(equals + 1);
       name.resize(equals);
     }
-    if (name == "--help" || name == "-h" || name == "--version") {
+    if (name == "--help" || name == "-h" || name == "--version" || name == "--no-verify" ||
+        name == "--allow-remote") {
       if (value) {
         error = name + " takes no value";
         return std::nullopt;
       }
-      line.action = name == "--version" ? CommandLine::Action::kVersion : CommandLine::Action::kHelp;
+      if (name == "--no-verify") {
+        line.verify = false;
+      } else if (name == "--allow-remote") {
+        line.allow_remote = true;
+      } else {
+        line.action = name == "--version" ? CommandLine::Action::kVersion : CommandLine::Action::kHelp;
+      }
       continue;
     }
-    if (name != "--listen" && name != "--data") {
+    if (name != "--listen" && name != "--data" && name != "--idle-exit") {
       error = "unknown argument: " + args[i];
       return std::nullopt;
     }
@@ -75,7 +119,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
       }
       value = args[++i];
     }
-    bool& seen = name == "--listen" ? have_listen : have_data;
+    bool& seen = name == "--listen" ? have_listen : name == "--data" ? have_data : have_idle_exit;
     if (seen) {
       error = name + " is given twice";
       return std::nullopt;
@@ -89,6 +133,14 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         return std::nullopt;
       }
       line.listen = *address;
+      line.listen_given = true;
+    } else if (name == "--idle-exit") {
+      const auto duration = parse_duration(*value);
+      if (!duration) {
+        error = "--idle-exit " + *value + ": expected a duration such as 30s, 10m or 1h";
+        return std::nullopt;
+      }
+      line.idle_exit = *duration;
     } else {
       if (value->empty()) {
         error = "--data needs a directory";
@@ -103,7 +155,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
 
 std::string help_text(std::string_view default_data_dir) {
   const std::string port = std::to_string(default_port());
-  return "Usage: chaxun-sites [--listen ADDR:PORT] [--data DIR]\n"
+  return "Usage: chaxun-sites [--listen ADDR:PORT] [--allow-remote] [--data DIR] [--no-verify]\n"
+         "                    [--idle-exit DURATION]\n"
          "\n"
          "The local lookup service of chaxun: answers the program's phone, IP, ID card\n"
          "and postal lookups from open data files, offline.\n"
@@ -112,15 +165,21 @@ std::string help_text(std::string_view default_data_dir) {
          "  --listen ADDR:PORT  address and port to listen on (default 127.0.0.1:" + port + ").\n"
          "                      IPv6 literals go in brackets: [::1]:" + port + ". Port 0 picks a\n"
          "                      free port; the line \"listening on ADDR:PORT\" names it.\n"
-         "                      Only loopback is listened on unless told otherwise.\n"
+         "                      Only loopback is listened on unless --allow-remote.\n"
+         "  --allow-remote      allow an address beyond loopback (the service has no\n"
+         "                      authentication and resolves any name it is sent)\n"
          "  --data DIR          directory of the data files installed by scripts/data\n"
          "                      (default: $CHAXUN_DATA_DIR when set, else\n"
          "                      " + std::string(default_data_dir) + ")\n"
+         "  --no-verify         do not check the data files against DIR/SHA256SUMS\n"
+         "  --idle-exit DURATION  end after DURATION without a request (30s, 10m, 1h)\n"
          "  --help              this text\n"
          "  --version           the version\n"
          "\n"
          "Environment:\n"
          "  CHAXUN_DATA_DIR     the data directory when --data is not given\n"
+         "  LISTEN_FDS, LISTEN_PID  a listening socket passed by systemd (socket\n"
+         "                      activation): served instead of --listen\n"
          "\n"
          "Routes (pages in code page 936, JSON in UTF-8):\n"
          "  GET  /                      this service's index: routes and data report\n"
@@ -138,8 +197,10 @@ std::string help_text(std::string_view default_data_dir) {
          "  GET  /api/postal?q=         JSON: postal code or place\n"
          "\n"
          "At start the service loads every data file and prints one line per file (its\n"
-         "records, or that it is not installed), then \"listening on ADDR:PORT\". A\n"
-         "truncated or corrupt data file stops it with status 1. SIGINT or SIGTERM end it.\n";
+         "records, or that it is not installed), checks each against SHA256SUMS, then\n"
+         "prints \"listening on ADDR:PORT\". A truncated, corrupt or altered data file\n"
+         "stops it with status 1. SIGHUP loads the data directory again and swaps it in\n"
+         "(a failed load keeps the data in use). SIGINT or SIGTERM end it.\n";
 }
 
 std::string version_text() { return std::string("chaxun-sites ") + CHAXUN_VERSION + "\n"; }

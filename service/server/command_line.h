@@ -1,6 +1,7 @@
 // The command line of chaxun-sites.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,19 +28,38 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text);
 // "ADDR:PORT" again, with brackets around an address that holds a ":".
 std::string listen_address_text(const ListenAddress& address);
 
+// A duration: decimal digits and a unit, "ms", "s", "m" or "h" ("500ms",
+// "30s", "10m", "2h"). nullopt for anything else (no unit, a sign, blanks,
+// zero, more than 9 digits).
+std::optional<std::chrono::milliseconds> parse_duration(std::string_view text);
+
+// True when `ip` is a loopback address literal: 127.0.0.0/8, ::1, or
+// ::ffff:127.x.x.x. Names (even "localhost") are false: the caller asks
+// about the address actually bound.
+bool is_loopback_address(std::string_view ip);
+
+// Why the service must not listen on `ip` (an address literal): a message
+// for any address beyond loopback unless `allow_remote`; nullopt when it may.
+std::optional<std::string> remote_listen_refusal(std::string_view ip, bool allow_remote);
+
 struct CommandLine {
   enum class Action { kServe, kHelp, kVersion };
   Action action = Action::kServe;
   ListenAddress listen;
+  bool listen_given = false;  // --listen was on the command line
   std::string data_dir;
+  bool verify = true;          // false: --no-verify
+  bool allow_remote = false;   // --allow-remote
+  std::chrono::milliseconds idle_exit{0};  // --idle-exit; 0: never
 };
 
 // Parses the arguments after the program name: --listen ADDR:PORT,
-// --data DIR (each also as --name=value, each at most once), --help,
-// --version. Defaults: 127.0.0.1 and default_port(); the data directory is
-// `env_data_dir` when it is not empty, else `default_data_dir`. nullopt, with
-// `error` a one-line message, for an unknown argument, a missing or bad
-// value, or an option given twice.
+// --data DIR, --idle-exit DURATION (each also as --name=value, each at most
+// once), --no-verify, --allow-remote, --help, --version. Defaults: 127.0.0.1
+// and default_port(); the data directory is `env_data_dir` when it is not
+// empty, else `default_data_dir`. nullopt, with `error` a one-line message,
+// for an unknown argument, a missing or bad value, a value given to a flag,
+// or an option given twice.
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string_view env_data_dir,
                                               std::string_view default_data_dir, std::string& error);
 

@@ -1,27 +1,76 @@
 // chaxun-sites: the local lookup service. Loads the four lookup kinds from
 // the data directory, prints what it loaded and serves until SIGINT or
-// SIGTERM.
-#include <pthread.h>
+// SIGTERM (or --idle-exit); SIGHUP loads the data again.
+#include <arpa/inet.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <systemd/sd-daemon.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "service/common/form.h"
 #include "service/common/mapped_file.h"
 #include "service/idcard/idcard_kind.h"
 #include "service/ip/ip_kind.h"
 #include "service/phone/phone_kind.h"
 #include "service/postal/postal_kind.h"
 #include "service/server/command_line.h"
-#include "service/server/router.h"
+#include "service/server/data_set.h"
 #include "service/server/sites_server.h"
 
 using namespace chaxun::sites;
+
+namespace {
+
+// True unless `request` asks the IP kind about an address literal, which
+// it answers from its data: anything else it may resolve as a domain name,
+// waiting on the network, so the answer is computed off the I/O threads.
+bool may_resolve(const Request& request) {
+  const auto ip = form_value(request.raw_query, "ip");
+  if (!ip || ip->find('\0') != std::string::npos) return true;
+  in_addr v4{};
+  in6_addr v6{};
+  return ::inet_pton(AF_INET, ip->c_str(), &v4) != 1 && ::inet_pton(AF_INET6, ip->c_str(), &v6) != 1;
+}
+
+// The kinds, in the order of the report.
+const std::vector<KindLoader>& kind_loaders() {
+  static const std::vector<KindLoader> loaders = {
+      load_phone_kind,
+      [](const std::string& data_dir, std::string& error) {
+        return blocking_kind(load_ip_kind(data_dir, error), may_resolve);
+      },
+      load_id_card_kind,
+      load_postal_kind,
+  };
+  return loaders;
+}
+
+std::mutex output_mutex;
+
+void print_report(const std::string& data_dir, const Router& router) {
+  std::lock_guard lock(output_mutex);
+  std::cout << "chaxun-sites: data from " << data_dir << "\n";
+  for (const std::string& line : router.report()) std::cout << "  " << line << "\n";
+  std::cout.flush();
+}
+
+// Lets the service hold as many connections as the system allows this
+// process (the soft descriptor limit up to the hard one).
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* env_data_dir = std::getenv("CHAXUN_DATA_DIR");
@@ -40,56 +89,64 @@ int main(int argc, char** argv) {
     std::cout << version_text();
     return 0;
   }
-
-  // SIGINT and SIGTERM are taken by one thread (below); every other thread,
-  // the server's included, inherits this mask.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  raise_descriptor_limit();
 
   if (!file_exists(line->data_dir)) {
     std::cerr << "chaxun-sites: the data directory " << line->data_dir
               << " does not exist; every lookup will say its data is not installed (scripts/data installs it)\n";
   }
-  std::vector<std::unique_ptr<Kind>> kinds;
-  for (const KindLoader load : {KindLoader{load_phone_kind}, KindLoader{load_ip_kind}, KindLoader{load_id_card_kind},
-                                KindLoader{load_postal_kind}}) {
-    error.clear();
-    std::unique_ptr<Kind> kind = load(line->data_dir, error);
-    if (!kind) {
-      std::cerr << "chaxun-sites: " << (error.empty() ? std::string("a lookup kind failed to load") : error) << "\n";
-      return 1;
-    }
-    kinds.push_back(std::move(kind));
-  }
-  auto router = Router::make(std::move(kinds), error);
+  auto router = load_data_set(line->data_dir, kind_loaders(), line->verify, error);
   if (!router) {
     std::cerr << "chaxun-sites: " << error << "\n";
     return 1;
   }
-  std::cout << "chaxun-sites: data from " << line->data_dir << "\n";
-  for (const std::string& report_line : router->report()) std::cout << "  " << report_line << "\n";
+  print_report(line->data_dir, *router);
 
-  SitesServer server(std::move(*router));
-  if (!server.bind(line->listen.host, line->listen.port, error)) {
+  ServerLimits limits;
+  limits.idle_exit = line->idle_exit;
+  SitesServer server(router, limits);
+  // A socket passed by systemd (socket activation) is served instead of
+  // binding one; LISTEN_* are removed so that no child takes them.
+  const int passed = sd_listen_fds(1);
+  if (passed < 0) {
+    std::cerr << "chaxun-sites: the sockets passed by systemd are unusable (LISTEN_FDS)\n";
+    return 1;
+  }
+  if (passed > 1) {
+    std::cerr << "chaxun-sites: systemd passed " << passed << " sockets; one listening socket is served\n";
+    return 1;
+  }
+  if (passed == 1 ? !server.adopt(SD_LISTEN_FDS_START, error)
+                  : !server.bind(line->listen.host, line->listen.port, error)) {
     std::cerr << "chaxun-sites: " << error << "\n";
     return 1;
   }
-  std::cout << "listening on " << listen_address_text(ListenAddress{line->listen.host, server.port()}) << std::endl;
+  if (const auto refusal = remote_listen_refusal(server.address(), line->allow_remote)) {
+    std::cerr << "chaxun-sites: " << *refusal << "\n";
+    return 1;
+  }
 
-  std::thread signals([&server, &stop_signals] {
-    int signal_number = 0;
-    sigwait(&stop_signals, &signal_number);
-    server.stop();
+  server.on_signal(SIGINT, [&server] { server.stop(); });
+  server.on_signal(SIGTERM, [&server] { server.stop(); });
+  const std::string data_dir = line->data_dir;
+  const bool verify = line->verify;
+  server.on_signal(SIGHUP, [&server, data_dir, verify] {
+    server.reload([data_dir, verify]() -> std::shared_ptr<const Router> {
+      std::string reload_error;
+      auto fresh = load_data_set(data_dir, kind_loaders(), verify, reload_error);
+      if (!fresh) {
+        std::lock_guard lock(output_mutex);
+        std::cerr << "chaxun-sites: reload failed, the data in use is kept: " << reload_error << std::endl;
+        return nullptr;
+      }
+      print_report(data_dir, *fresh);
+      return fresh;
+    });
   });
-  const bool served = server.serve();
-  // Wakes the signal thread when serve() ended by itself.
-  pthread_kill(signals.native_handle(), SIGTERM);
-  signals.join();
-  if (!served) {
+  std::cout << "listening on " << listen_address_text(ListenAddress{server.address(), server.port()})
+            << (passed == 1 ? " (socket from systemd)" : "") << std::endl;
+  if (!server.serve()) {
     std::cerr << "chaxun-sites: the server stopped with an error\n";
     return 1;
   }

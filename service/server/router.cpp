@@ -9,7 +9,8 @@
 
 namespace chaxun::sites {
 
-std::optional<Router> Router::make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error) {
+std::optional<Router> Router::make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error,
+                                   std::vector<std::string> notes) {
   Router router;
   for (const auto& kind : kinds) {
     if (!kind) {
@@ -31,6 +32,7 @@ std::optional<Router> Router::make(std::vector<std::unique_ptr<Kind>> kinds, std
     }
     for (std::string& line : kind->report()) router.report_.push_back(std::move(line));
   }
+  for (std::string& note : notes) router.report_.push_back(std::move(note));
   router.kinds_ = std::move(kinds);
   router.index_page_ = index_page(router.routes(), router.report_);
   return router;
@@ -42,6 +44,22 @@ std::vector<Route> Router::routes() const {
     for (const auto& entry : methods) all.push_back(Route{entry.first, path});
   }
   return all;
+}
+
+bool Router::may_block(const Request& request) const {
+  const auto path = by_path_.find(request.path);
+  if (path == by_path_.end()) return false;
+  const bool head = request.method == "HEAD";
+  const auto kind = path->second.find(head ? std::string("GET") : request.method);
+  if (kind == path->second.end()) return false;
+  try {
+    if (!head) return kind->second->may_block(request);
+    Request as_get = request;
+    as_get.method = "GET";
+    return kind->second->may_block(as_get);
+  } catch (...) {
+    return true;
+  }
 }
 
 std::string Router::allowed_methods(const std::string& path) const {
@@ -81,6 +99,29 @@ Response Router::answer(const Request& request) const {
   } catch (...) {
     return error_response(500, "500 Internal Server Error");
   }
+}
+
+namespace {
+
+class BlockingKind final : public Kind {
+ public:
+  BlockingKind(std::unique_ptr<Kind> inner, std::function<bool(const Request&)> when)
+      : inner_(std::move(inner)), when_(std::move(when)) {}
+  std::vector<std::string> report() const override { return inner_->report(); }
+  std::vector<Route> routes() const override { return inner_->routes(); }
+  Response answer(const Request& request) const override { return inner_->answer(request); }
+  bool may_block(const Request& request) const override { return !when_ || when_(request); }
+
+ private:
+  std::unique_ptr<Kind> inner_;
+  std::function<bool(const Request&)> when_;
+};
+
+}  // namespace
+
+std::unique_ptr<Kind> blocking_kind(std::unique_ptr<Kind> kind, std::function<bool(const Request&)> when) {
+  if (!kind) return nullptr;
+  return std::make_unique<BlockingKind>(std::move(kind), std::move(when));
 }
 
 std::string index_page(const std::vector<Route>& routes, const std::vector<std::string>& report) {

@@ -4,6 +4,7 @@
 // out; no sockets.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,8 +20,10 @@ class Router {
   // A router over `kinds`, which it owns from then on. nullopt, with `error`
   // naming the route, when two kinds claim the same method and path or a
   // route is not a GET or POST of an absolute path other than "/" (the index
-  // page's).
-  static std::optional<Router> make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error);
+  // page's). `notes` are report lines of the server's own (how the data
+  // was verified), listed after the kinds' lines.
+  static std::optional<Router> make(std::vector<std::unique_ptr<Kind>> kinds, std::string& error,
+                                    std::vector<std::string> notes = {});
 
   Router(Router&&) noexcept = default;
   Router& operator=(Router&&) noexcept = default;
@@ -35,6 +38,11 @@ class Router {
   //   - a known path with another method: 405; any other path: 404.
   // Paths are compared byte for byte, undecoded and case-sensitive.
   Response answer(const Request& request) const;
+
+  // True when the kind `request` goes to says its answer may block (HEAD
+  // asked as GET; a kind that throws counts as yes); false for the index
+  // page, unknown paths and methods.
+  bool may_block(const Request& request) const;
 
   // The methods a known path accepts, as an Allow header value ("GET, HEAD",
   // "POST"); empty for an unknown path.
@@ -54,6 +62,11 @@ class Router {
   std::vector<std::string> report_;
   std::string index_page_;
 };
+
+// `kind`, saying that its answer to a request may block when `when` says so
+// (every request when `when` is empty); nullptr stays nullptr. For a kind
+// that waits on the network and does not say so itself.
+std::unique_ptr<Kind> blocking_kind(std::unique_ptr<Kind> kind, std::function<bool(const Request&)> when = {});
 
 // The index page's bytes (a whole GBK HTML page): the service's name, each
 // route as "METHOD path", and the report lines, all HTML-escaped. Report

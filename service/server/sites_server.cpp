@@ -1,542 +1,695 @@
 #include "service/server/sites_server.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <httplib.h>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <functional>
+#include <map>
 #include <mutex>
-#include <regex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "service/common/responses.h"
+
 namespace chaxun::sites {
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using error_code = boost::system::error_code;
 using std::chrono::milliseconds;
 
-// How often a waiting worker looks whether the server is stopping.
-constexpr milliseconds kWaitSlice{50};
-// After a request was cut short, how long and how much of what the client
-// still sends is read and dropped before closing, so that the answer is not
-// lost to a reset.
+// After an answer that closes the connection, how long and how much of what
+// the client still sends is read and dropped, so that the answer is not lost
+// to a reset.
 constexpr milliseconds kLingerTime{1000};
 constexpr std::size_t kLingerBytes = 256 * 1024;
-constexpr std::size_t kReadChunk = 16 * 1024;
-constexpr std::size_t kWriteFlushSize = 64 * 1024;
+// Descriptors kept free of connections (data files, the listening socket,
+// the resolver's sockets).
+constexpr rlim_t kDescriptorReserve = 64;
+// How long accepting pauses when the system refuses a new descriptor.
+constexpr milliseconds kAcceptPause{50};
 
-bool expects_body(const std::string& method) {
-  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
-}
-
-// The text form of a socket address; IPv4 addresses mapped into IPv6 are
-// given as IPv4.
-void address_text(const sockaddr_storage& address, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = {};
-  if (address.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-    port = ntohs(v4.sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
-      ::inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text);
-    } else {
-      ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    }
-    port = ntohs(v6.sin6_port);
-  }
-  ip = text;
-}
-
-// cpp-httplib's worker pool, counting the connections that wait for a
-// worker so that idle keep-alive connections can make room for them.
-class WorkerPool final : public httplib::TaskQueue {
- public:
-  explicit WorkerPool(std::size_t threads) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) workers_.emplace_back([this] { work(); });
-  }
-  ~WorkerPool() override = default;
-
-  void enqueue(std::function<void()> job) override {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-      waiting_.store(jobs_.size());
-    }
-    changed_.notify_one();
-  }
-
-  void shutdown() override {
-    {
-      std::lock_guard lock(mutex_);
-      shutdown_ = true;
-    }
-    changed_.notify_all();
-    for (auto& worker : workers_) worker.join();
-  }
-
-  bool others_waiting() const { return waiting_.load() > 0; }
-
- private:
-  void work() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return shutdown_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-        waiting_.store(jobs_.size());
-      }
-      job();
-    }
-  }
-
-  std::vector<std::thread> workers_;
-  std::deque<std::function<void()>> jobs_;
-  std::atomic<std::size_t> waiting_{0};
-  bool shutdown_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-};
-
-// One client connection as cpp-httplib reads and writes it. Reads are
-// buffered and bounded per request: the head byte by byte (cpp-httplib reads
-// it so), counting its lines and bytes, the body in chunks up to max_body.
-// When a bound is hit the stream is "cut": in the head it reports the end of
-// the input, so that cpp-httplib answers 414 or 400 with what it has; in
-// the body it reports an error (400, or 413 for a Content-Length above the
-// limit). Writes are gathered and sent once per answer, or before the stream
-// waits for the client.
-class Connection final : public httplib::Stream {
- public:
-  Connection(int fd, const ServerLimits& limits, const std::atomic<socket_t>& listening)
-      : fd_(fd), limits_(limits), listening_(listening) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      address_text(address, remote_ip_, remote_port_);
-    }
-    length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      address_text(address, local_ip_, local_port_);
-    }
-  }
-
-  bool is_readable() const override { return pos_ < end_; }
-  bool is_writable() const override { return !write_failed_; }
-
-  ssize_t read(char* out, size_t size) override {
-    if (size == 0) return 0;
-    if (cut_) return in_head_ ? 0 : -1;
-    if (pos_ == end_ && !fill()) return in_head_ ? 0 : -1;
-    if (!in_head_) {
-      const std::size_t room = limits_.max_body - body_bytes_;
-      const std::size_t n = std::min({size, end_ - pos_, room});
-      if (n == 0) {
-        cut_ = true;
-        return -1;
-      }
-      std::memcpy(out, buffer_.data() + pos_, n);
-      pos_ += n;
-      body_bytes_ += n;
-      return static_cast<ssize_t>(n);
-    }
-    std::size_t n = 0;
-    while (n < size && pos_ < end_ && in_head_) {
-      const std::size_t line_limit = line_number_ == 0 ? ServerLimits::kMaxRequestLine + 1 : limits_.max_head;
-      if (line_length_ >= line_limit || head_bytes_ >= limits_.max_head ||
-          line_number_ > limits_.max_header_lines) {
-        cut_ = true;
-        break;
-      }
-      const char c = buffer_[pos_++];
-      out[n++] = c;
-      ++head_bytes_;
-      ++line_length_;
-      if (c == '\n') {
-        // cpp-httplib ends the header block at a line that is exactly CR LF.
-        if (line_number_ > 0 && line_length_ == 2 && previous_ == '\r') in_head_ = false;
-        ++line_number_;
-        line_length_ = 0;
-      }
-      previous_ = c;
-    }
-    return static_cast<ssize_t>(n);
-  }
-
-  ssize_t write(const char* data, size_t size) override {
-    if (write_failed_) return -1;
-    output_.append(data, size);
-    if (output_.size() >= kWriteFlushSize && !flush()) return -1;
-    return static_cast<ssize_t>(size);
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = remote_ip_;
-    port = remote_port_;
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    ip = local_ip_;
-    port = local_port_;
-  }
-  socket_t socket() const override { return fd_; }
-
-  // Waits up to `timeout` for the next request's first bytes. False when
-  // none come, the client closed, the server stops, or (`yield`) other
-  // connections wait for a worker while this one is idle.
-  bool wait_for_request(milliseconds timeout, const WorkerPool* yield) {
-    if (pos_ < end_) return true;
-    if (!flush()) return false;
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0 || listening_ == INVALID_SOCKET) return false;
-      pollfd p{fd_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(std::min(left, kWaitSlice).count()));
-      if (ready < 0 && errno != EINTR) return false;
-      if (ready > 0) return receive() > 0;
-      if (yield != nullptr && yield->others_waiting()) return false;
-    }
-  }
-
-  // Starts a request: its head and body bounds and its deadline.
-  void begin_request() {
-    in_head_ = true;
-    line_number_ = 0;
-    line_length_ = 0;
-    head_bytes_ = 0;
-    body_bytes_ = 0;
-    previous_ = 0;
-    deadline_ = Clock::now() + limits_.request_timeout;
-  }
-
-  // Sends what was written. False when the client cannot take it.
-  bool flush() {
-    std::size_t sent = 0;
-    while (sent < output_.size() && !write_failed_) {
-      const ssize_t n = ::send(fd_, output_.data() + sent, output_.size() - sent, MSG_NOSIGNAL);
-      if (n > 0) {
-        sent += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        write_failed_ = true;  // includes the send time-out (SO_SNDTIMEO)
-      }
-    }
-    output_.clear();
-    return !write_failed_;
-  }
-
-  // A bound was hit, the client stalled or a request is left unread: the
-  // connection must not serve another request.
-  bool finished() const { return cut_ || read_failed_ || write_failed_ || close_after_answer_; }
-  void close_after_answer() { close_after_answer_ = true; }
-  // True when the client may still be sending the request the connection
-  // stopped reading.
-  bool unread_input() const { return cut_ || close_after_answer_ || pos_ < end_; }
-
- private:
-  // Reads more bytes, waiting up to the read time-out and the request's
-  // deadline. False at the end of the input, on error or time-out.
-  bool fill() {
-    if (read_failed_ || !flush()) return false;
-    for (;;) {
-      const auto now = Clock::now();
-      const auto left = std::min(std::chrono::duration_cast<milliseconds>(deadline_ - now), limits_.read_timeout);
-      if (left.count() <= 0 || listening_ == INVALID_SOCKET) break;
-      // The read time-out counts from the last bytes received.
-      pollfd p{fd_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(std::min(left, kWaitSlice).count()));
-      if (ready < 0 && errno != EINTR) break;
-      if (ready > 0) return receive() > 0;
-      if (Clock::now() - last_receive_ >= limits_.read_timeout) break;
-    }
-    read_failed_ = true;
-    return false;
-  }
-
-  // One recv into the empty buffer; its result.
-  ssize_t receive() {
-    buffer_.resize(kReadChunk);
-    ssize_t n;
-    do {
-      n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      read_failed_ = true;
-      pos_ = end_ = 0;
-      return n;
-    }
-    pos_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    last_receive_ = Clock::now();
-    return n;
-  }
-
-  int fd_;
-  const ServerLimits& limits_;
-  const std::atomic<socket_t>& listening_;
-  std::string remote_ip_, local_ip_;
-  int remote_port_ = -1, local_port_ = -1;
-
-  std::vector<char> buffer_;
-  std::size_t pos_ = 0, end_ = 0;
-  std::string output_;
-
-  bool in_head_ = true;
-  std::size_t line_number_ = 0, line_length_ = 0, head_bytes_ = 0, body_bytes_ = 0;
-  char previous_ = 0;
-  Clock::time_point deadline_ = Clock::now();
-  Clock::time_point last_receive_ = Clock::now();
-
-  bool cut_ = false, read_failed_ = false, write_failed_ = false, close_after_answer_ = false;
-};
-
-// The connection the calling worker serves (handlers run on that worker).
-thread_local Connection* current_connection = nullptr;
-
-void announce_close(httplib::Response& response) {
-  if (response.get_header_value("Connection") != "close") response.set_header("Connection", "close");
-}
-
-// Reads and drops what the client still sends, for a bounded time, after
-// this side stopped writing.
-void linger(int fd) {
-  ::shutdown(fd, SHUT_WR);
-  const auto deadline = Clock::now() + kLingerTime;
-  std::size_t dropped = 0;
-  char sink[4096];
-  while (dropped < kLingerBytes) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-    if (n <= 0) break;
-    dropped += static_cast<std::size_t>(n);
-  }
-}
-
-// "413 Payload Too Large" and so on, for the statuses cpp-httplib answers
-// by itself.
-std::string status_line(int status) {
-  const char* reason = "Error";
+const char* reason_of(int status) {
   switch (status) {
-    case 400: reason = "Bad Request"; break;
-    case 404: reason = "Not Found"; break;
-    case 405: reason = "Method Not Allowed"; break;
-    case 413: reason = "Payload Too Large"; break;
-    case 414: reason = "URI Too Long"; break;
-    case 416: reason = "Range Not Satisfiable"; break;
-    case 417: reason = "Expectation Failed"; break;
-    case 500: reason = "Internal Server Error"; break;
-    default: break;
+    case 400: return "400 Bad Request";
+    case 408: return "408 Request Timeout";
+    case 411: return "411 Length Required";
+    case 413: return "413 Payload Too Large";
+    case 414: return "414 URI Too Long";
+    case 500: return "500 Internal Server Error";
+    case 503: return "503 Service Unavailable";
+    default: return "400 Bad Request";
   }
-  return std::to_string(status) + " " + reason;
 }
 
-// Why binding `host`:`port` fails, as the system says it.
-std::string bind_failure(const std::string& host, int port) {
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  const int resolved = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (resolved != 0) return ::gai_strerror(resolved);
-  std::string why = "cannot bind";
-  const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
-  if (fd >= 0) {
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0) {
-      why = errno == EADDRINUSE ? "the port is already in use" : std::strerror(errno);
+// The bytes of a whole answer that closes the connection, for refusing a
+// connection before any session exists.
+std::string closing_answer_bytes(int status) {
+  const Response response = error_response(status, reason_of(status));
+  return std::string("HTTP/1.1 ") + reason_of(status) + "\r\nContent-Type: " + response.content_type +
+         "\r\nContent-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
+         response.body;
+}
+
+// The text of an address; IPv4 addresses mapped into IPv6 are given as IPv4.
+std::string address_text(const asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+  }
+  return address.to_string();
+}
+
+std::size_t connection_cap(std::size_t wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  const rlim_t room = limit.rlim_cur > 2 * kDescriptorReserve ? limit.rlim_cur - kDescriptorReserve : limit.rlim_cur / 2;
+  return std::min<std::size_t>(wanted, static_cast<std::size_t>(room));
+}
+
+// The bytes of a parsed request line with its CR LF (Beast takes single
+// blanks between its parts).
+std::size_t request_line_length(const http::request<http::string_body>& request) {
+  return request.method_string().size() + 1 + request.target().size() + 1 + 8 + 2;  // "HTTP/1.1" CR LF
+}
+
+bool is_parse_error(const error_code& ec) { return ec.category() == http::make_error_code(http::error::bad_target).category(); }
+
+}  // namespace
+
+class SitesServer::Engine {
+ public:
+  Engine(SitesServer& owner, const ServerLimits& limits)
+      : owner_(owner),
+        limits_(limits),
+        max_open_(connection_cap(limits.max_connections)),
+        busy_answer_(closing_answer_bytes(503)),
+        contexts_(make_contexts(std::max<std::size_t>(limits.threads, 1))),
+        guards_(make_guards(contexts_)),
+        io_(*contexts_.front()),
+        acceptor_(io_),
+        signals_(io_),
+        idle_timer_(io_),
+        accept_pause_(io_),
+        blocking_(std::max<std::size_t>(limits.blocking_threads, 1)),
+        reloads_(asio::make_strand(blocking_)) {
+    note_request();
+  }
+
+  tcp::acceptor& acceptor() { return acceptor_; }
+  const ServerLimits& limits() const { return limits_; }
+  std::shared_ptr<const Router> router() const { return owner_.router(); }
+  // Changes after each router swapped in (read before router()).
+  std::uint64_t router_generation() const { return router_generation_.load(std::memory_order_acquire); }
+  void note_request() { last_request_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
+  void connection_closed() { open_.fetch_sub(1, std::memory_order_relaxed); }
+  asio::thread_pool& blocking() { return blocking_; }
+
+  void add_signal(int number, std::function<void()> handler) { signal_handlers_[number] = std::move(handler); }
+
+  // Runs the I/O threads, one io_context each, until stop(); the calling
+  // thread is the first (which also accepts and takes the signals).
+  void run() {
+    error_code ignored;
+    for (const auto& entry : signal_handlers_) signals_.add(entry.first, ignored);
+    if (!signal_handlers_.empty()) wait_for_signal();
+    if (limits_.idle_exit.count() > 0) watch_idle();
+    accept();
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < contexts_.size(); ++i) {
+      others.emplace_back([this, i] { run_io(*contexts_[i]); });
     }
-    ::close(fd);
+    run_io(io_);
+    for (auto& thread : others) thread.join();
+    blocking_.stop();
+    blocking_.join();
   }
-  ::freeaddrinfo(found);
-  return why;
+
+  void stop() {
+    for (const auto& context : contexts_) context->stop();
+  }
+
+  void reload(std::function<std::shared_ptr<const Router>()> load) {
+    asio::post(reloads_, [this, load = std::move(load)] {
+      try {
+        if (auto router = load()) {
+          {
+            std::lock_guard lock(owner_.router_mutex_);
+            std::swap(owner_.router_, router);
+          }
+          router_generation_.fetch_add(1, std::memory_order_release);
+          router.reset();  // the old one, unless a connection still holds it
+        }
+        // The data set replaced (or the one that failed to load) is freed by
+        // now unless a connection still holds it; give its memory back to
+        // the system rather than keep it for the next load.
+        ::malloc_trim(0);
+      } catch (...) {
+        // A load that throws keeps the router in use, as one that fails.
+      }
+    });
+  }
+
+ private:
+  static std::vector<std::unique_ptr<asio::io_context>> make_contexts(std::size_t count) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (std::size_t i = 0; i < count; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+  }
+  using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+  static std::vector<WorkGuard> make_guards(const std::vector<std::unique_ptr<asio::io_context>>& contexts) {
+    std::vector<WorkGuard> guards;
+    for (const auto& context : contexts) guards.push_back(asio::make_work_guard(*context));
+    return guards;
+  }
+
+  static void run_io(asio::io_context& context) {
+    for (;;) {
+      try {
+        context.run();
+        return;
+      } catch (...) {
+        // A handler let an exception out (allocation failure): the connection
+        // it served is dropped, the others go on.
+      }
+    }
+  }
+
+  void accept() {
+    // Connections go to the I/O threads in turn; each is served by one
+    // thread only, so its handlers never run at once.
+    asio::io_context& next = *contexts_[accepted_++ % contexts_.size()];
+    acceptor_.async_accept(next, [this](error_code ec, tcp::socket socket) {
+      if (!acceptor_.is_open() || ec == asio::error::operation_aborted) return;
+      if (ec) {
+        // Out of descriptors or memory: pause instead of spinning.
+        accept_pause_.expires_after(kAcceptPause);
+        accept_pause_.async_wait([this](error_code wait_ec) {
+          if (!wait_ec) accept();
+        });
+        return;
+      }
+      if (open_.load(std::memory_order_relaxed) >= max_open_) {
+        refuse(socket);
+      } else {
+        open_.fetch_add(1, std::memory_order_relaxed);
+        start_session(std::move(socket));
+      }
+      accept();
+    });
+  }
+
+  // Answers 503 without waiting and closes: the cap of open connections is
+  // reached.
+  void refuse(tcp::socket& socket) {
+    error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(busy_answer_), ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+  }
+
+  class Session;
+  void start_session(tcp::socket socket);
+
+  void wait_for_signal() {
+    signals_.async_wait([this](error_code ec, int number) {
+      if (ec) return;
+      const auto handler = signal_handlers_.find(number);
+      if (handler != signal_handlers_.end()) {
+        try {
+          handler->second();
+        } catch (...) {
+          // The handler's failure is its own; the server goes on.
+        }
+      }
+      wait_for_signal();
+    });
+  }
+
+  void watch_idle() {
+    const Clock::time_point last{Clock::duration(last_request_.load(std::memory_order_relaxed))};
+    idle_timer_.expires_at(last + limits_.idle_exit);
+    idle_timer_.async_wait([this](error_code ec) {
+      if (ec) return;
+      const Clock::time_point latest{Clock::duration(last_request_.load(std::memory_order_relaxed))};
+      if (Clock::now() - latest >= limits_.idle_exit) {
+        stop();
+      } else {
+        watch_idle();
+      }
+    });
+  }
+
+  SitesServer& owner_;
+  ServerLimits limits_;
+  std::size_t max_open_;
+  std::atomic<std::size_t> open_{0};
+  std::atomic<Clock::rep> last_request_{0};
+  std::atomic<std::uint64_t> router_generation_{0};
+  std::size_t accepted_ = 0;
+  const std::string busy_answer_;
+  std::map<int, std::function<void()>> signal_handlers_;
+  // Declared after what the sessions use (destroying a context destroys
+  // the sessions still waiting on it) and before the objects that run on
+  // the first.
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<WorkGuard> guards_;
+  asio::io_context& io_;
+  tcp::acceptor acceptor_;
+  asio::signal_set signals_;
+  asio::steady_timer idle_timer_;
+  asio::steady_timer accept_pause_;
+  // Destroyed first: its pending work holds sessions.
+  asio::thread_pool blocking_;
+  asio::strand<asio::thread_pool::executor_type> reloads_;
+};
+
+// One client connection: reads requests with Beast's parser, answers them
+// through the router, one at a time, and owns the connection's timer. Every
+// handler runs on the connection's one I/O thread.
+class SitesServer::Engine::Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Engine& engine, const ServerLimits& limits)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), engine_(engine), limits_(limits),
+        buffer_(limits.max_head + limits.max_body + 4096) {
+    error_code ec;
+    const auto remote = socket_.remote_endpoint(ec);
+    if (!ec) remote_address_ = address_text(remote.address());
+    socket_.set_option(tcp::no_delay(true), ec);
+  }
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void start() { expect_head(); }
+
+ private:
+  // Sets the deadline: `after` from now the pending read or write is
+  // cancelled and the connection given up. The timer is moved only when the
+  // deadline comes sooner than it fires; otherwise it fires, finds the
+  // deadline later and waits again, so that a request costs no timer work.
+  void arm(milliseconds after) {
+    timed_out_ = false;
+    deadline_ = Clock::now() + after;
+    if (timer_waiting_ && timer_.expiry() <= deadline_) return;
+    wait_for_deadline();
+  }
+
+  // No deadline while an answer is computed.
+  void disarm() { deadline_ = Clock::time_point::max(); }
+
+  void wait_for_deadline() {
+    timer_waiting_ = true;
+    timer_.expires_at(deadline_);  // a wait pending ends with operation_aborted
+    timer_.async_wait([weak = weak_from_this()](error_code ec) {
+      if (ec) return;
+      if (auto self = weak.lock()) self->on_timer();
+    });
+  }
+
+  void on_timer() {
+    timer_waiting_ = false;
+    if (deadline_ > Clock::now()) return wait_for_deadline();
+    timed_out_ = true;
+    error_code ignored;
+    socket_.cancel(ignored);
+  }
+
+  void expect_head() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(limits_.max_head));
+    parser_->body_limit(limits_.max_body);
+    arm(limits_.head_timeout);
+    http::async_read_header(socket_, buffer_, *parser_,
+                            [self = shared_from_this()](error_code ec, std::size_t bytes) { self->on_head(ec, bytes); });
+  }
+
+  // `head_bytes`: what the parser took, the request line and header lines.
+  void on_head(error_code ec, std::size_t head_bytes) {
+    if (timed_out_) return time_out();
+    if (ec) return fail(ec);
+    if (const int status = refusal_of(parser_->get(), head_bytes)) return refuse(status);
+    if (parser_->is_done()) return answer();
+    arm(limits_.request_timeout);
+    // A client that waits for leave to send its body (curl does above 1 KiB)
+    // is told to go on; the body's size was checked with the head.
+    if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      return asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
+                               [self = shared_from_this()](error_code write_ec, std::size_t) {
+                                 if (write_ec || self->timed_out_) return self->close();
+                                 self->read_body();
+                               });
+    }
+    read_body();
+  }
+
+  void read_body() {
+    http::async_read(socket_, buffer_, *parser_,
+                     [self = shared_from_this()](error_code read_ec, std::size_t) { self->on_body(read_ec); });
+  }
+
+  void on_body(error_code ec) {
+    if (timed_out_) return time_out();
+    if (ec) return fail(ec);
+    answer();
+  }
+
+  // The status a parsed head is refused with, 0 when it may be answered:
+  // the rules Beast's parser leaves to the server.
+  int refusal_of(const http::request<http::string_body>& request, std::size_t head_bytes) const {
+    if (request_line_length(request) > ServerLimits::kMaxRequestLine) return 414;
+    // Beast bounds the request line and the header lines each by its limit;
+    // the limit is for both together.
+    if (head_bytes > limits_.max_head) return 400;
+    if (request.method() == http::verb::unknown) return 400;
+    if (request.version() != 10 && request.version() != 11) return 400;
+    if (static_cast<std::size_t>(std::distance(request.begin(), request.end())) > limits_.max_header_lines) return 400;
+    if (request.version() == 11 && request.count(http::field::host) != 1) return 400;
+    // One Content-Length of plain digits (Beast takes a list of equal values).
+    const std::size_t lengths = request.count(http::field::content_length);
+    if (lengths > 1 || (lengths == 1 && request[http::field::content_length].find(',') != beast::string_view::npos)) {
+      return 400;
+    }
+    // Chunked is the only transfer coding, given once and alone.
+    const std::size_t codings = request.count(http::field::transfer_encoding);
+    if (codings > 1 || (codings == 1 && !beast::iequals(request[http::field::transfer_encoding], "chunked"))) {
+      return 400;
+    }
+    if (request.method() == http::verb::post && lengths == 0 && codings == 0) return 411;
+    return 0;
+  }
+
+  void fail(error_code ec) {
+    if (ec == http::error::end_of_stream) return close();  // the client closed between requests
+    if (ec == http::error::header_limit) return refuse(request_line_too_long() ? 414 : 400);
+    if (ec == http::error::body_limit) return refuse(413);
+    if (is_parse_error(ec)) return refuse(400);
+    close();  // the connection failed
+  }
+
+  // True when what broke the head's limit is its first line: the parser
+  // took the request line (it reads it before the header lines) and it was
+  // too long, or it is still reading it and the bytes buffered hold no line
+  // end within the request line's limit.
+  bool request_line_too_long() const {
+    const auto& request = parser_->get();
+    if (!request.target().empty()) return request_line_length(request) > ServerLimits::kMaxRequestLine;
+    const auto data = buffer_.data();
+    const std::string_view head(static_cast<const char*>(data.data()), data.size());
+    return head.size() >= ServerLimits::kMaxRequestLine &&
+           head.substr(0, ServerLimits::kMaxRequestLine).find('\n') == std::string_view::npos;
+  }
+
+  // The head or body did not arrive in time: a request begun gets 408, a
+  // connection that sent nothing is closed.
+  void time_out() {
+    if (buffer_.size() > 0 || (parser_ && parser_->got_some())) return refuse(408);
+    close();
+  }
+
+  void answer() {
+    engine_.note_request();
+    auto& parsed = parser_->get();
+    Request request;
+    request.method = std::string(parsed.method_string());
+    const beast::string_view target = parsed.target();
+    const std::size_t query = target.find('?');
+    request.path = std::string(target.substr(0, query));
+    if (query != beast::string_view::npos) request.raw_query = std::string(target.substr(query + 1));
+    request.remote_address = remote_address_;
+    const bool has_body = !parsed.body().empty();
+    request.body = std::move(parsed.body());
+    const bool head = parsed.method() == http::verb::head;
+    const unsigned version = parsed.version();
+    // A body the route does not take is read and dropped; the connection
+    // then ends, as the client may not expect it to be ignored.
+    const bool close = !parsed.keep_alive() || ++served_ >= limits_.keep_alive_max_requests ||
+                       (has_body && parsed.method() != http::verb::post);
+    parser_.reset();
+    disarm();
+
+    // The router swapped in last; kept from one request to the next while
+    // none is swapped in.
+    const std::uint64_t generation = engine_.router_generation();
+    if (!router_ || generation != router_generation_) {
+      router_ = engine_.router();
+      router_generation_ = generation;
+    }
+    std::shared_ptr<const Router> router = router_;
+    if (!router->may_block(request)) {
+      Response response = router->answer(request);
+      std::string allow = response.status == 405 ? router->allowed_methods(request.path) : std::string();
+      return write(std::move(response), std::move(allow), version, head, close);
+    }
+    // The answer may wait (a DNS look-up): computed on a blocking thread,
+    // written back on this connection's I/O thread.
+    asio::post(engine_.blocking(), [self = shared_from_this(), router = std::move(router),
+                                    request = std::move(request), version, head, close]() mutable {
+      Response response;
+      std::string allow;
+      try {
+        response = router->answer(request);
+        if (response.status == 405) allow = router->allowed_methods(request.path);
+      } catch (...) {
+        response = error_response(500, reason_of(500));
+      }
+      Session& session = *self;
+      asio::post(session.socket_.get_executor(), [self = std::move(self), response = std::move(response),
+                                                   allow = std::move(allow), version, head, close]() mutable {
+        self->write(std::move(response), std::move(allow), version, head, close);
+      });
+    });
+  }
+
+  // Writes the server's own error answer, then closes.
+  void refuse(int status) {
+    Response response = error_response(status, reason_of(status));
+    write(std::move(response), {}, 11, false, true);
+  }
+
+  void write(Response response, std::string allow, unsigned version, bool head, bool close) {
+    answer_.emplace();
+    auto& out = *answer_;
+    out.version(version);
+    out.result(static_cast<unsigned>(response.status));
+    out.set(http::field::content_type,
+            response.content_type.empty() ? std::string(kTextContentType) : std::move(response.content_type));
+    if (!allow.empty()) out.set(http::field::allow, allow);
+    out.body() = std::move(response.body);
+    out.keep_alive(!close);
+    out.prepare_payload();
+    if (head) {
+      // HEAD: the head of the GET answer, its Content-Length included.
+      const std::size_t length = out.body().size();
+      out.body().clear();
+      out.content_length(length);
+    }
+    arm(limits_.write_timeout);
+    http::async_write(socket_, out, [self = shared_from_this(), close](error_code ec, std::size_t) {
+      self->answer_.reset();
+      if (ec || self->timed_out_) return self->close();
+      if (close) return self->linger();
+      self->expect_head();
+    });
+  }
+
+  // Stops sending and reads what the client still sends for a bounded time,
+  // then closes.
+  void linger() {
+    error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    buffer_.clear();
+    sink_ = std::make_unique<char[]>(kSinkSize);
+    arm(kLingerTime);
+    drain();
+  }
+
+  void drain() {
+    socket_.async_read_some(asio::buffer(sink_.get(), kSinkSize), [self = shared_from_this()](error_code ec, std::size_t n) {
+      self->drained_ += n;
+      if (ec || self->timed_out_ || self->drained_ >= kLingerBytes) return self->close();
+      self->drain();
+    });
+  }
+
+  void close() {
+    error_code ignored;
+    timer_.cancel();
+    router_.reset();
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+  }
+
+  tcp::socket socket_;
+  asio::steady_timer timer_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool timer_waiting_ = false;
+  Engine& engine_;
+  const ServerLimits& limits_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::response<http::string_body>> answer_;
+  std::string remote_address_;
+  std::shared_ptr<const Router> router_;
+  std::uint64_t router_generation_ = 0;
+  std::size_t served_ = 0;
+  bool timed_out_ = false;
+  // Where linger() drops what the client still sends; only lingering
+  // connections have one.
+  static constexpr std::size_t kSinkSize = 4096;
+  std::unique_ptr<char[]> sink_;
+  std::size_t drained_ = 0;
+};
+
+SitesServer::Engine::Session::~Session() { engine_.connection_closed(); }
+
+void SitesServer::Engine::start_session(tcp::socket socket) {
+  std::make_shared<Session>(std::move(socket), *this, limits_)->start();
 }
 
-std::string regex_escaped(const std::string& text) {
-  static const std::string special = R"(\^$.|?*+()[]{})";
-  std::string out;
-  for (char c : text) {
-    if (special.find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
+SitesServer::SitesServer(std::shared_ptr<const Router> router, ServerLimits limits)
+    : router_(std::move(router)), limits_(limits), engine_(std::make_unique<Engine>(*this, limits_)) {}
+
+SitesServer::SitesServer(Router router, ServerLimits limits)
+    : SitesServer(std::make_shared<const Router>(std::move(router)), limits) {}
+
+SitesServer::~SitesServer() {
+  stop();
+  std::lock_guard lock(engine_mutex_);
+  engine_.reset();
+}
+
+namespace {
+
+std::string bind_failure(const error_code& ec) {
+  if (ec == asio::error::address_in_use) return "the port is already in use";
+  if (ec == asio::error::access_denied) return "permission denied (ports below 1024 need privileges)";
+  if (ec == boost::system::errc::address_not_available) return "the address is not one of this machine's";
+  return ec.message();
 }
 
 }  // namespace
 
-class SitesServer::Http final : public httplib::Server {
- public:
-  Http(Router router, ServerLimits limits) : router_(std::move(router)), limits_(limits) {
-    new_task_queue = [this] {
-      auto* pool = new WorkerPool(limits_.threads);
-      pool_ = pool;
-      return pool;
-    };
-    set_keep_alive_max_count(limits_.keep_alive_max_requests);
-    set_keep_alive_timeout(std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.keep_alive_timeout).count()));
-    set_payload_max_length(limits_.max_body);
-    // Address reuse only: cpp-httplib's default also sets SO_REUSEPORT, which
-    // would let a second service share a port that is already taken.
-    set_socket_options([](socket_t fd) {
-      int yes = 1;
-      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-
-    // Every request without a body to read is answered here, before
-    // cpp-httplib looks at its own routes; POST to a POST route goes on to
-    // have its body read and reaches the handler below.
-    set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-      const Request ours = to_request(request);
-      if (request.method == "POST" && router_.allowed_methods(ours.path).find("POST") != std::string::npos) {
-        return HandlerResponse::Unhandled;
-      }
-      // A body left unread would be taken for the next request.
-      if ((expects_body(request.method) || request.has_header("Transfer-Encoding") ||
-           (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0")) &&
-          current_connection != nullptr) {
-        current_connection->close_after_answer();
-        announce_close(response);
-      }
-      answer(ours, response);
-      return HandlerResponse::Handled;
-    });
-    for (const Route& route : router_.routes()) {
-      if (route.method != "POST") continue;
-      Post(regex_escaped(route.path), [this](const httplib::Request& request, httplib::Response& response) {
-        Request ours = to_request(request);
-        ours.body = request.body;
-        answer(ours, response);
-      });
-    }
-    // cpp-httplib's own error answers (400, 413, 414, ...) get a short text.
-    set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-      if (current_connection != nullptr && current_connection->finished()) announce_close(response);
-      if (!response.body.empty()) return HandlerResponse::Unhandled;
-      response.set_content(status_line(response.status) + "\n", "text/plain; charset=us-ascii");
-      return HandlerResponse::Handled;
-    }));
-    set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-      response.status = 500;
-      response.set_content("500 Internal Server Error\n", "text/plain; charset=us-ascii");
-    });
-  }
-
-  // Lets the kernel queue more connections than cpp-httplib's built-in
-  // backlog (listen() again on a listening socket only changes it).
-  void raise_backlog() { ::listen(svr_sock_, limits_.backlog); }
-
- private:
-  static Request to_request(const httplib::Request& request) {
-    Request ours;
-    ours.method = request.method;
-    const std::size_t query = request.target.find('?');
-    ours.path = request.target.substr(0, query);
-    if (query != std::string::npos) ours.raw_query = request.target.substr(query + 1);
-    ours.remote_address = request.remote_addr;
-    return ours;
-  }
-
-  void answer(const Request& request, httplib::Response& response) const {
-    Response ours = router_.answer(request);
-    response.status = ours.status;
-    if (ours.status == 405) response.set_header("Allow", router_.allowed_methods(request.path));
-    response.set_content(std::move(ours.body),
-                         ours.content_type.empty() ? std::string(kTextContentType) : ours.content_type);
-  }
-
-  bool process_and_close_socket(socket_t fd) override {
-    int yes = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    const auto send_timeout = std::chrono::duration_cast<std::chrono::microseconds>(limits_.read_timeout);
-    timeval tv{static_cast<time_t>(send_timeout.count() / 1000000), static_cast<suseconds_t>(send_timeout.count() % 1000000)};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-
-    bool ok = false;
-    {
-      Connection connection(fd, limits_, svr_sock_);
-      current_connection = &connection;
-      for (std::size_t served = 0; served < limits_.keep_alive_max_requests; ++served) {
-        const auto wait = served == 0 ? limits_.read_timeout : limits_.keep_alive_timeout;
-        if (!connection.wait_for_request(wait, served == 0 ? nullptr : pool_)) break;
-        connection.begin_request();
-        const bool last = served + 1 == limits_.keep_alive_max_requests || svr_sock_ == INVALID_SOCKET;
-        bool client_closes = false;
-        ok = process_request(connection, last, client_closes, nullptr);
-        if (!connection.flush() || !ok || client_closes || last || connection.finished()) break;
-      }
-      current_connection = nullptr;
-      connection.flush();
-      if (connection.unread_input()) linger(fd);
-    }
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
-    return ok;
-  }
-
-  Router router_;
-  ServerLimits limits_;
-  WorkerPool* pool_ = nullptr;  // owned by cpp-httplib while it listens
-};
-
-SitesServer::SitesServer(Router router, ServerLimits limits)
-    : http_(std::make_unique<Http>(std::move(router), limits)) {}
-
-SitesServer::~SitesServer() { stop(); }
-
 bool SitesServer::bind(const std::string& host, int port, std::string& error) {
-  const int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) {
-    error = "cannot listen on " + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-            std::to_string(port) + ": " + bind_failure(host, port);
+  const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  std::lock_guard lock(engine_mutex_);
+  if (!engine_) {
+    error = "cannot listen on " + where + ": the server has stopped";
     return false;
   }
-  http_->raise_backlog();
-  port_ = bound;
-  return true;
+  tcp::acceptor& acceptor = engine_->acceptor();
+  error_code ec;
+  asio::io_context resolving;
+  tcp::resolver resolver(resolving);
+  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
+  if (ec || endpoints.empty()) {
+    error = "cannot listen on " + where + ": " + (ec ? ec.message() : std::string("no address"));
+    return false;
+  }
+  for (const auto& entry : endpoints) {
+    error_code attempt;
+    acceptor.open(entry.endpoint().protocol(), attempt);
+    if (!attempt) acceptor.set_option(tcp::acceptor::reuse_address(true), attempt);
+    if (!attempt) acceptor.bind(entry.endpoint(), attempt);
+    if (!attempt) acceptor.listen(engine_->limits().backlog, attempt);
+    if (!attempt) {
+      const auto local = acceptor.local_endpoint(attempt);
+      address_ = address_text(local.address());
+      port_ = local.port();
+      return true;
+    }
+    ec = attempt;
+    error_code ignored;
+    acceptor.close(ignored);
+  }
+  error = "cannot listen on " + where + ": " + bind_failure(ec);
+  return false;
+}
+
+bool SitesServer::adopt(int fd, std::string& error) {
+  std::lock_guard lock(engine_mutex_);
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  int listening = 0;
+  socklen_t flag_length = sizeof listening;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+      (local.ss_family != AF_INET && local.ss_family != AF_INET6) ||
+      ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_length) != 0 || listening == 0 || !engine_) {
+    ::close(fd);
+    error = "the socket passed (descriptor " + std::to_string(fd) + ") is not a listening TCP socket";
+    return false;
+  }
+  tcp::acceptor& acceptor = engine_->acceptor();
+  error_code ec;
+  acceptor.assign(local.ss_family == AF_INET ? tcp::v4() : tcp::v6(), fd, ec);
+  if (!ec) {
+    const auto endpoint = acceptor.local_endpoint(ec);
+    if (!ec) {
+      address_ = address_text(endpoint.address());
+      port_ = endpoint.port();
+      return true;
+    }
+  } else {
+    ::close(fd);
+  }
+  error = "cannot serve the socket passed: " + ec.message();
+  return false;
+}
+
+std::shared_ptr<const Router> SitesServer::router() const {
+  std::lock_guard lock(router_mutex_);
+  return router_;
+}
+
+void SitesServer::on_signal(int signal_number, std::function<void()> handler) {
+  std::lock_guard lock(engine_mutex_);
+  if (engine_) engine_->add_signal(signal_number, std::move(handler));
 }
 
 bool SitesServer::serve() {
-  serving_ = true;
-  bool ok = true;
-  if (!stop_requested_) ok = http_->listen_after_bind();
-  serving_ = false;
-  return ok;
+  Engine* engine = nullptr;
+  {
+    std::lock_guard lock(engine_mutex_);
+    engine = engine_.get();
+  }
+  if (engine == nullptr || !engine->acceptor().is_open()) return false;
+  running_ = true;
+  engine->run();
+  running_ = false;
+  // Closes every connection still open.
+  std::lock_guard lock(engine_mutex_);
+  engine_.reset();
+  return true;
 }
 
 void SitesServer::stop() {
-  stop_requested_ = true;
-  // cpp-httplib ignores a stop() before it listens; wait until it does or
-  // until serve() has returned.
-  while (serving_) {
-    if (http_->is_running()) {
-      http_->stop();
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  std::lock_guard lock(engine_mutex_);
+  if (engine_) engine_->stop();
 }
 
-bool SitesServer::running() const { return http_->is_running(); }
+void SitesServer::reload(std::function<std::shared_ptr<const Router>()> load) {
+  std::lock_guard lock(engine_mutex_);
+  if (engine_) engine_->reload(std::move(load));
+}
 
 }  // namespace chaxun::sites

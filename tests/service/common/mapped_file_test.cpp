@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/scratch_dir.h"
+
 namespace chaxun::sites {
 namespace {
 
@@ -55,24 +57,7 @@ TEST(ByteViewTest, ReadsStopAtTheEnd) {
   EXPECT_EQ(empty.bytes(0, 0), std::optional<std::string_view>(""));
 }
 
-class MappedFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("chaxun_mapped_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& content) {
-    const auto path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir_;
-};
+class MappedFileTest : public test::ScratchDirTest {};
 
 TEST_F(MappedFileTest, MapsTheWholeFile) {
   const std::string path = write("data.db", std::string("ab\0cd", 5));
@@ -86,6 +71,30 @@ TEST_F(MappedFileTest, MapsTheWholeFile) {
   EXPECT_EQ(moved.view().u8(3), std::optional<std::uint32_t>('c'));
   EXPECT_EQ(file->size(), 0u);
   EXPECT_TRUE(file_exists(path));
+}
+
+TEST_F(MappedFileTest, AFileChangedOnDiskLeavesTheBytesHeldAlone) {
+  const std::string content(100000, 'd');
+  struct Case {
+    void (*change)(const std::string& path);
+    const char* comment;
+  } cases[] = {
+      {[](const std::string& path) { std::filesystem::resize_file(path, 0); }, "truncated to nothing"},
+      {[](const std::string& path) { std::filesystem::resize_file(path, 10); }, "cut short"},
+      {[](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << "new"; }, "rewritten"},
+      {[](const std::string& path) { std::filesystem::remove(path); }, "removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    const std::string path = write("changing.db", content);
+    std::string error;
+    auto file = MappedFile::open(path, error);
+    ASSERT_TRUE(file) << error;
+    c.change(path);
+    // Every byte is still readable (a mapping would fault here).
+    ASSERT_EQ(file->size(), content.size());
+    EXPECT_EQ(file->view().bytes(0, content.size()), std::optional<std::string_view>(content));
+  }
 }
 
 TEST_F(MappedFileTest, EmptyFileMapsToAnEmptyView) {

@@ -63,6 +63,21 @@ TEST(CommandLineTest, DefaultsAndOptions) {
   EXPECT_EQ(line->listen.host, "::1");
   EXPECT_EQ(line->listen.port, 1234);
 
+  EXPECT_TRUE(line->verify);
+  EXPECT_FALSE(line->allow_remote);
+  EXPECT_EQ(line->idle_exit.count(), 0) << "never ends by itself unless asked";
+
+  line = parse_command_line({"--no-verify", "--allow-remote", "--idle-exit", "10m"}, "", "/d", error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_FALSE(line->verify);
+  EXPECT_TRUE(line->allow_remote);
+  EXPECT_EQ(line->idle_exit, std::chrono::minutes(10));
+  EXPECT_FALSE(line->listen_given);
+  line = parse_command_line({"--idle-exit=30s", "--listen=127.0.0.1:5"}, "", "/d", error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->idle_exit, std::chrono::seconds(30));
+  EXPECT_TRUE(line->listen_given);
+
   line = parse_command_line({"--listen", "127.0.0.1:1", "--help"}, "", "/d", error);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->action, CommandLine::Action::kHelp);
@@ -84,6 +99,10 @@ TEST(CommandLineTest, RefusesWithAMessage) {
       {{"--data="}, "--data needs a directory", "an empty directory"},
       {{"--data", "/a", "--data", "/b"}, "--data is given twice", "an option twice"},
       {{"--help=yes"}, "--help takes no value", "a value where none is taken"},
+      {{"--no-verify=1"}, "--no-verify takes no value", "a flag with a value"},
+      {{"--idle-exit", "10"}, "expected a duration", "a duration without its unit"},
+      {{"--idle-exit"}, "--idle-exit needs a value", "a duration missing"},
+      {{"--idle-exit", "1s", "--idle-exit=2s"}, "--idle-exit is given twice", "a duration twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
@@ -95,12 +114,70 @@ TEST(CommandLineTest, RefusesWithAMessage) {
 
 TEST(CommandLineTest, HelpNamesEveryOptionAndRoute) {
   const std::string help = help_text("/repo/data");
-  for (const char* part : {"--listen ADDR:PORT", "--data DIR", "--help", "--version", "CHAXUN_DATA_DIR", "/repo/data",
+  for (const char* part : {"--listen ADDR:PORT", "--data DIR", "--no-verify", "--allow-remote", "--idle-exit DURATION",
+                           "SHA256SUMS", "SIGHUP", "LISTEN_FDS", "--help", "--version", "CHAXUN_DATA_DIR", "/repo/data",
                            "/search.asp", "/iii.asp", "/ips.asp", "/tools/getmyip.php", "/idsearch/index.asp",
                            "/post/search.asp", "/post/Search.aspx", "/api/mobile?number=", "/api/area-code?code=",
                            "/api/ip?ip=", "/api/idcard?id=", "/api/postal?q="}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
+}
+
+TEST(DurationTest, NeedsDigitsAndAUnit) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* text;
+    std::optional<milliseconds> value;
+    const char* comment;
+  } cases[] = {
+      {"500ms", milliseconds(500), "milliseconds"},
+      {"30s", milliseconds(30'000), "seconds"},
+      {"10m", milliseconds(600'000), "minutes"},
+      {"2h", milliseconds(7'200'000), "hours"},
+      {"999999999s", milliseconds(999'999'999'000), "nine digits"},
+      {"1000000000s", std::nullopt, "ten digits"},
+      {"10", std::nullopt, "no unit"},
+      {"s", std::nullopt, "no digits"},
+      {"0s", std::nullopt, "zero"},
+      {"-5s", std::nullopt, "a sign"},
+      {"5 s", std::nullopt, "a blank"},
+      {"5sec", std::nullopt, "an unknown unit"},
+      {"1.5h", std::nullopt, "a fraction"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    EXPECT_EQ(parse_duration(c.text), c.value);
+  }
+}
+
+TEST(RemoteListenTest, OnlyLoopbackWithoutAllowRemote) {
+  struct Case {
+    const char* ip;
+    bool loopback;
+    const char* comment;
+  } cases[] = {
+      {"127.0.0.1", true, "IPv4 loopback"},
+      {"127.255.0.9", true, "anywhere in 127/8"},
+      {"::1", true, "IPv6 loopback"},
+      {"::ffff:127.0.0.1", true, "IPv4 loopback mapped into IPv6"},
+      {"0.0.0.0", false, "every IPv4 interface"},
+      {"::", false, "every interface"},
+      {"192.168.1.5", false, "a LAN address"},
+      {"::ffff:10.0.0.1", false, "a mapped LAN address"},
+      {"128.0.0.1", false, "just outside 127/8"},
+      {"localhost", false, "a name: the address bound is what counts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    EXPECT_EQ(is_loopback_address(c.ip), c.loopback);
+    const auto refusal = remote_listen_refusal(c.ip, false);
+    EXPECT_EQ(refusal.has_value(), !c.loopback);
+    if (refusal) {
+      EXPECT_NE(refusal->find("--allow-remote"), std::string::npos) << *refusal;
+    }
+    EXPECT_FALSE(remote_listen_refusal(c.ip, true)) << "--allow-remote allows any address";
+  }
+  EXPECT_NE(remote_listen_refusal("::", false)->find("[::]"), std::string::npos) << "IPv6 in brackets";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the kind was given.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +35,41 @@ class EchoKind final : public Kind {
     return text_response("method=" + request.method + "\npath=" + request.path + "\nquery=" + request.raw_query +
                          "\nbody=" + request.body + "\nremote=" + request.remote_address + "\n");
   }
+};
+
+// GET /held   may block: answers only once release() was called
+// GET /named  the kind's name, which its report also gives
+class HeldKind final : public Kind {
+ public:
+  explicit HeldKind(std::string name = "held") : name_(std::move(name)) {}
+  std::vector<std::string> report() const override { return {"named " + name_}; }
+  std::vector<Route> routes() const override { return {{"GET", "/held"}, {"GET", "/named"}}; }
+  bool may_block(const Request& request) const override { return request.path == "/held"; }
+  Response answer(const Request& request) const override {
+    if (request.path == "/named") return text_response(name_);
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    return text_response("released");
+  }
+  // Waits until `count` requests for /held are being answered.
+  void wait_for_held(int count) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_ >= count; });
+  }
+  void release() const {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::string name_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  mutable int waiting_ = 0;
+  mutable bool released_ = false;
 };
 
 inline std::vector<std::unique_ptr<Kind>> echo_kinds() {

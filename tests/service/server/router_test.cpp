@@ -76,6 +76,37 @@ TEST(RouterTest, HeadReachesTheKindAsGet) {
   EXPECT_EQ(head.body.rfind("method=GET\n", 0), 0u) << head.body;
 }
 
+TEST(RouterTest, AsksTheKindWhetherAnAnswerMayBlock) {
+  std::vector<std::unique_ptr<Kind>> kinds;
+  kinds.push_back(blocking_kind(std::make_unique<test::EchoKind>(),
+                                [](const Request& request) { return request.raw_query == "slow"; }));
+  kinds.push_back(std::make_unique<test::HeldKind>());
+  std::string error;
+  const auto router = Router::make(std::move(kinds), error);
+  ASSERT_TRUE(router) << error;
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* query;
+    bool blocks;
+    const char* comment;
+  } cases[] = {
+      {"GET", "/echo", "slow", true, "the wrapped kind's rule says yes"},
+      {"GET", "/echo", "fast", false, "the rule says no"},
+      {"HEAD", "/echo", "slow", true, "HEAD asks as GET"},
+      {"GET", "/held", "", true, "a kind that says so itself"},
+      {"GET", "/named", "", false, "another route of that kind"},
+      {"POST", "/named", "", false, "a method the path does not take"},
+      {"GET", "/", "slow", false, "the index page"},
+      {"GET", "/nothing", "slow", false, "an unknown path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    EXPECT_EQ(router->may_block(Request{c.method, c.path, c.query, "", "127.0.0.1"}), c.blocks);
+  }
+  EXPECT_EQ(blocking_kind(nullptr), nullptr);
+}
+
 TEST(RouterTest, AllowedMethodsNameEveryRouteOfThePath) {
   const Router router = echo_router();
   EXPECT_EQ(router.allowed_methods("/echo"), "GET, HEAD, POST");
