@@ -181,17 +181,9 @@ std::string service_program() {
   return "chaxun-sites";
 }
 
-std::string chosen_data_dir() {
-  data::DataDirChoice choice;
-  choice.env = env("CHAXUN_DATA_DIR");
-  choice.user_current = data::current_link(data::user_state_dir(env("XDG_DATA_HOME"), env("HOME")));
-  std::error_code ec;
-  choice.user_current_exists = !choice.user_current.empty() && std::filesystem::is_directory(choice.user_current, ec);
-  choice.packaged = CHAXUN_PACKAGED_DATA_DIR;
-  choice.packaged_exists = std::filesystem::is_directory(choice.packaged, ec);
-  // Without any of them the service chooses its own default.
-  return data::resolve_data_dir(choice);
-}
+// Without --data, CHAXUN_DATA_DIR, an updated set or the packaged data, the
+// service chooses its own default.
+std::string chosen_data_dir() { return data::data_dir_for_this_run(std::nullopt, ""); }
 
 void say_port_held(LookupWindow& window, int port) {
   QPointer<LookupWindow> target(&window);

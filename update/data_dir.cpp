@@ -1,5 +1,9 @@
 #include "update/data_dir.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 namespace chaxun::data {
 
 std::string user_state_dir(std::string_view xdg_data_home, std::string_view home) {
@@ -22,6 +26,32 @@ std::string resolve_data_dir(const DataDirChoice& choice) {
   if (!choice.user_current.empty() && choice.user_current_exists) return choice.user_current;
   if (!choice.packaged.empty() && choice.packaged_exists) return choice.packaged;
   return choice.fallback;
+}
+
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool is_directory(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+std::string data_dir_for_this_run(const std::optional<std::string>& option, std::string_view fallback) {
+  DataDirChoice choice;
+  choice.option = option;
+  choice.env = env("CHAXUN_DATA_DIR");
+  choice.user_current = current_link(user_state_dir(env("XDG_DATA_HOME"), env("HOME")));
+  choice.user_current_exists = is_directory(choice.user_current);
+  choice.packaged = CHAXUN_PACKAGED_DATA_DIR;
+  choice.packaged_exists = is_directory(choice.packaged);
+  choice.fallback = std::string(fallback);
+  return resolve_data_dir(choice);
 }
 
 }  // namespace chaxun::data

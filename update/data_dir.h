@@ -42,6 +42,14 @@ struct DataDirChoice {
 // when it exists; else `fallback`.
 std::string resolve_data_dir(const DataDirChoice& choice);
 
+// The data directory for this run of a program: resolve_data_dir over
+// `option` (--data), $CHAXUN_DATA_DIR, the user's current set under
+// $XDG_DATA_HOME or $HOME, the packaged data (fixed at build time) and
+// `fallback`. Not pure: it reads the environment and asks the file system
+// which of the directories exist. Every program (the window, chaxun-sites,
+// chaxun-query) chooses its data with it.
+std::string data_dir_for_this_run(const std::optional<std::string>& option, std::string_view fallback);
+
 }  // namespace chaxun::data
 
 namespace chaxun::data {

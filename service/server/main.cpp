@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "service/server/command_line.h"
 #include "service/server/data_set.h"
 #include "service/server/sites_server.h"
+#include "update/data_dir.h"
 
 using namespace chaxun::sites;
 
@@ -75,8 +77,12 @@ void raise_descriptor_limit() {
 int main(int argc, char** argv) {
   const char* env_data_dir = std::getenv("CHAXUN_DATA_DIR");
   std::string error;
+  // Without --data: $CHAXUN_DATA_DIR, the user's updated data set, the
+  // packaged data, the source tree's data/, in that order. An updated set is
+  // named by its link, so a SIGHUP after an update reads the new set.
+  const std::string default_dir = chaxun::data::data_dir_for_this_run(std::nullopt, default_data_dir());
   const auto line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc),
-                                       env_data_dir != nullptr ? env_data_dir : "", default_data_dir(), error);
+                                       env_data_dir != nullptr ? env_data_dir : "", default_dir, error);
   if (!line) {
     std::cerr << "chaxun-sites: " << error << "\n(chaxun-sites --help lists the options)\n";
     return 2;

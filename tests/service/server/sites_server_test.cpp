@@ -689,6 +689,14 @@ TEST(SitesServerTest, AReloadSwapsTheRouterWithoutFailingARequest) {
       }
     });
   }
+  // The reloads are quick: let the clients be answered before, between and
+  // after them, or a fast machine swaps every router before any request.
+  const auto wait_for_answers = [&](int more) {
+    const int target = answered + more;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (answered < target && failed == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  };
+  wait_for_answers(8);
   const auto current_name = [&] { return running.server().router()->report().front(); };
   const auto wait_for = [&](const std::string& name) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -699,6 +707,7 @@ TEST(SitesServerTest, AReloadSwapsTheRouterWithoutFailingARequest) {
     const std::string name = "v" + std::to_string(version);
     running.server().reload([name] { return named_router(name); });
     EXPECT_EQ(wait_for("named " + name), "named " + name);
+    wait_for_answers(2);
   }
   // A load that fails keeps the router in use; loads run in order.
   std::atomic<bool> failed_load_ran{false};
@@ -709,6 +718,7 @@ TEST(SitesServerTest, AReloadSwapsTheRouterWithoutFailingARequest) {
   running.server().reload([] { return named_router("v-after"); });
   EXPECT_EQ(wait_for("named v-after"), "named v-after");
   EXPECT_TRUE(failed_load_ran);
+  wait_for_answers(8);
   done = true;
   for (auto& client : clients) client.join();
   EXPECT_EQ(failed.load(), 0);
