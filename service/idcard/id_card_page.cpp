@@ -5,6 +5,7 @@
 
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
+#include "service/common/json_writer.h"
 #include "service/common/page_words.h"
 #include "service/common/responses.h"
 #include "service/common/utf8_characters.h"
@@ -196,44 +197,77 @@ std::string id_card_page_body(const IdCardAnswer& a) {
   return body;
 }
 
-nlohmann::json id_card_json(const IdCardAnswer& a, const RegionCodes* codes) {
+void write_id_card_json(const IdCardAnswer& a, const RegionCodes* codes, std::string& out) {
+  // Members in name order (the order the API has always written).
   const IdNumber& id = a.id;
-  nlohmann::json j;
-  j["id"] = printable_number(id.number);
-  j["valid"] = a.problems.empty() && a.data_installed;
-  j["sex"] = id.male ? nlohmann::json(u8(*id.male ? kMale : kFemale)) : nlohmann::json();
+  JsonWriter json(out);
+  json.begin_object();
   if (id.birth) {
-    j["birth_date"] = std::to_string(id.birth->year) + "-" + two_digits(id.birth->month) + "-" +
-                      two_digits(id.birth->day);
+    json.field("birth_date", std::to_string(id.birth->year) + "-" + two_digits(id.birth->month) + "-" +
+                                 two_digits(id.birth->day));
   } else {
-    j["birth_date"] = nullptr;
+    json.key("birth_date").null();
   }
-  j["region_code"] = id.region_code ? nlohmann::json(*id.region_code) : nlohmann::json();
-  j["issue_place"] = a.issue_place.empty() ? nlohmann::json() : nlohmann::json(a.issue_place);
-  j["names_as_of"] = a.name_year == 0 ? nlohmann::json() : nlohmann::json(a.name_year);
-  nlohmann::json present = nlohmann::json::array();
+  json.key("checks").begin_object();
+  json.field("birth_date", id.birth_ok).field("characters", id.characters_ok);
+  json.field("check_character", id.check_ok()).key("check_character_expected");
+  if (id.check_expected) {
+    json.string(std::string_view(&*id.check_expected, 1));
+  } else {
+    json.null();
+  }
+  json.field("length", id.length_ok).key("region");
+  if (a.data_installed) {
+    json.boolean(a.region_known);
+  } else {
+    json.null();
+  }
+  json.end_object();
+  json.key("data_date");
+  if (codes != nullptr) {
+    json.string(std::to_string(codes->last_year()));
+  } else {
+    json.null();
+  }
+  if (!a.data_installed) json.field("error", "areacodes.csv is not installed");
+  json.field("id", printable_number(id.number));
+  if (id.upgraded) json.field("id18", *id.upgraded);
+  json.key("issue_place");
+  if (a.issue_place.empty()) {
+    json.null();
+  } else {
+    json.string(a.issue_place);
+  }
+  json.key("lines").begin_array().string(a.sex).string(a.birth).string(a.issue).string(a.present).end_array();
+  json.key("names_as_of");
+  if (a.name_year == 0) {
+    json.null();
+  } else {
+    json.integer(a.name_year);
+  }
+  json.key("present_places").begin_array();
   for (const auto& [code, name] : a.present_places) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(code));
-    present.push_back({{"code", digits}, {"name", name}});
+    json.begin_object().field("code", std::string_view(digits)).field("name", name).end_object();
   }
-  j["present_places"] = present;
-  nlohmann::json checks;
-  checks["length"] = id.length_ok;
-  checks["characters"] = id.characters_ok;
-  checks["birth_date"] = id.birth_ok;
-  checks["region"] = a.data_installed ? nlohmann::json(a.region_known) : nlohmann::json();
-  checks["check_character"] = id.check_ok();
-  checks["check_character_expected"] = id.check_expected ? nlohmann::json(std::string(1, *id.check_expected))
-                                                         : nlohmann::json();
-  j["checks"] = checks;
-  j["problems"] = a.problems;
-  if (id.upgraded) j["id18"] = *id.upgraded;
-  j["lines"] = {a.sex, a.birth, a.issue, a.present};
-  j["source"] = "areacodes.csv (github.com/yescallop/areacodes, CC0 1.0)";
-  j["data_date"] = codes != nullptr ? nlohmann::json(std::to_string(codes->last_year())) : nlohmann::json();
-  if (!a.data_installed) j["error"] = "areacodes.csv is not installed";
-  return j;
+  json.end_array();
+  json.key("problems").strings(a.problems);
+  json.key("region_code");
+  if (id.region_code) {
+    json.string(*id.region_code);
+  } else {
+    json.null();
+  }
+  json.key("sex");
+  if (id.male) {
+    json.string(*id.male ? "男" : "女");
+  } else {
+    json.null();
+  }
+  json.field("source", "areacodes.csv (github.com/yescallop/areacodes, CC0 1.0)");
+  json.field("valid", a.problems.empty() && a.data_installed);
+  json.end_object();
 }
 
 }  // namespace chaxun::sites

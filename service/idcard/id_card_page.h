@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "service/idcard/id_number.h"
 #include "service/idcard/region_codes.h"
 
@@ -43,8 +41,12 @@ IdCardAnswer answer_id_card(std::string_view input, const RegionCodes* codes, co
 // the wire contract, holding the four labelled fields, one per cell.
 std::string id_card_page_body(const IdCardAnswer& answer);
 
-// The answer as JSON (UTF-8), with source and data date.
-nlohmann::json id_card_json(const IdCardAnswer& answer, const RegionCodes* codes);
+// The answer as one compact JSON object (UTF-8, no line end, members in name
+// order) appended to `out`: id, valid, sex, birth_date, region_code,
+// issue_place, names_as_of, present_places [{code, name}], checks, problems,
+// id18 (for an upgraded 15-digit number), lines (the four lines), source,
+// data_date ("error" when areacodes.csv is not installed).
+void write_id_card_json(const IdCardAnswer& answer, const RegionCodes* codes, std::string& out);
 
 // `input` (UTF-8) reduced to what may be shown of a number on a page: ASCII
 // letters and digits kept, any other character (a UTF-8 lead byte with its

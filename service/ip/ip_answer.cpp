@@ -10,6 +10,7 @@
 
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
+#include "service/common/json_writer.h"
 #include "service/common/responses.h"
 #include "text/ascii.h"
 
@@ -345,56 +346,70 @@ const std::string& range_name_utf8(IpRange range) {
   return names[static_cast<std::size_t>(range)];
 }
 
-void put_location(nlohmann::json& out, const IpFinding& finding) {
-  out["country"] = finding.location.country;
-  out["province"] = finding.location.province;
-  out["city"] = finding.location.city;
-  out["district"] = finding.location.district;
-  out["isp"] = finding.location.isp;
-  out["owner"] = finding.location.owner;
-  out["country_code"] = finding.location.country_code;
-  out["area"] = finding.location.area;
-  out["source"] = finding.source;
-  out["data_date"] = finding.data_date;
-}
-
 }  // namespace
 
-Response ip_json(const IpAnswer& answer) {
-  nlohmann::json out = nlohmann::json::object();
-  out["query"] = answer.query;
-  if (!answer.domain.empty()) out["domain"] = answer.domain;
-  out["address"] = answer.address;
-  out["range"] = answer.outcome == IpAnswer::Outcome::kAddress ? std::string(ip_range_id(answer.range)) : "";
-  out["range_name"] = range_name_utf8(answer.range);
-  put_location(out, IpFinding{});
-  int status = 200;
-  const auto fail = [&](int code, std::string_view reason) {
-    status = code;
-    out["error"] = std::string(reason);
-  };
+std::string_view ip_error(const IpAnswer& answer) {
   switch (answer.outcome) {
-    case IpAnswer::Outcome::kEmpty: fail(400, "empty query: give an IPv4 or IPv6 address or a domain name"); break;
-    case IpAnswer::Outcome::kInvalid: fail(400, "not an IP address or domain name"); break;
-    case IpAnswer::Outcome::kNotResolved: fail(404, "the domain name does not resolve"); break;
-    case IpAnswer::Outcome::kTimedOut: fail(504, "the resolver did not answer in time"); break;
-    case IpAnswer::Outcome::kBusy: fail(503, "too many name look-ups waiting; try again later"); break;
+    case IpAnswer::Outcome::kEmpty: return "empty query: give an IPv4 or IPv6 address or a domain name";
+    case IpAnswer::Outcome::kInvalid: return "not an IP address or domain name";
+    case IpAnswer::Outcome::kNotResolved: return "the domain name does not resolve";
+    case IpAnswer::Outcome::kTimedOut: return "the resolver did not answer in time";
+    case IpAnswer::Outcome::kBusy: return "too many name look-ups waiting; try again later";
     case IpAnswer::Outcome::kAddress:
-      if (answer.range != IpRange::kPublic) break;
-      if (!answer.main) {
-        fail(503, "IP data is not installed");
-        break;
-      }
-      put_location(out, *answer.main);
-      if (!answer.main->found) fail(404, "the address is not in the data");
-      if (answer.second) {
-        nlohmann::json second = nlohmann::json::object();
-        put_location(second, *answer.second);
-        out["second"] = std::move(second);
-      }
+      if (answer.range != IpRange::kPublic) return {};
+      if (!answer.main) return "IP data is not installed";
+      if (!answer.main->found) return "the address is not in the data";
+      return {};
+  }
+  return {};
+}
+
+void write_ip_json(const IpAnswer& answer, std::string& out) {
+  // Members in name order (the order the API has always written).
+  static const IpFinding kNone;
+  const bool located = answer.outcome == IpAnswer::Outcome::kAddress && answer.range == IpRange::kPublic && answer.main;
+  const IpFinding& main = located ? *answer.main : kNone;
+  const IpLocation& l = main.location;
+  const std::string_view error = ip_error(answer);
+  JsonWriter json(out);
+  json.begin_object();
+  json.field("address", answer.address).field("area", l.area).field("city", l.city).field("country", l.country);
+  json.field("country_code", l.country_code).field("data_date", main.data_date).field("district", l.district);
+  if (!answer.domain.empty()) json.field("domain", answer.domain);
+  if (!error.empty()) json.field("error", error);
+  json.field("isp", l.isp).field("owner", l.owner).field("province", l.province).field("query", answer.query);
+  json.field("range", answer.outcome == IpAnswer::Outcome::kAddress ? ip_range_id(answer.range) : "");
+  json.field("range_name", range_name_utf8(answer.range));
+  if (located && answer.second) {
+    const IpFinding& second = *answer.second;
+    const IpLocation& s = second.location;
+    json.key("second").begin_object();
+    json.field("area", s.area).field("city", s.city).field("country", s.country);
+    json.field("country_code", s.country_code).field("data_date", second.data_date).field("district", s.district);
+    json.field("isp", second.location.isp).field("owner", second.location.owner);
+    json.field("province", second.location.province).field("source", second.source);
+    json.end_object();
+  }
+  json.field("source", main.source);
+  json.end_object();
+}
+
+Response ip_json(const IpAnswer& answer) {
+  int status = 200;
+  switch (answer.outcome) {
+    case IpAnswer::Outcome::kEmpty:
+    case IpAnswer::Outcome::kInvalid: status = 400; break;
+    case IpAnswer::Outcome::kNotResolved: status = 404; break;
+    case IpAnswer::Outcome::kTimedOut: status = 504; break;
+    case IpAnswer::Outcome::kBusy: status = 503; break;
+    case IpAnswer::Outcome::kAddress:
+      if (answer.range == IpRange::kPublic && !answer.main) status = 503;
+      else if (answer.range == IpRange::kPublic && !answer.main->found) status = 404;
       break;
   }
-  return json_response(out, status);
+  std::string body;
+  write_ip_json(answer, body);
+  return json_body_response(std::move(body), status);
 }
 
 std::string own_address(std::string_view remote, const std::vector<std::string>& interface_addresses) {

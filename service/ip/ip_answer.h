@@ -73,13 +73,24 @@ IpAnswer answer_ip(std::string_view query, const IpData& data, const Resolver& r
 // made plain (see page_text).
 Response ip_page(const IpAnswer& answer);
 
-// The answer as JSON: query, domain (when one was asked), address, range,
-// range_name, the IpLocation fields (country, province, city, district, isp,
-// owner, country_code, area: the data's texts exactly), source, data_date, and
-// second (ip2region's reading of an IPv4 address) when there is one. Failures add "error": 400
-// for an empty or invalid query, 404 for a name that does not resolve or an
-// address outside the data, 503 when the data is not installed or the
-// resolver is busy, 504 when it timed out.
+// Why `answer` gives no location, in English for the JSON "error" member:
+// an empty or invalid query, a name that does not resolve, a resolver that
+// timed out or is busy, an address outside the data, data not installed. ""
+// for an address that was located or lies in a special-purpose range.
+std::string_view ip_error(const IpAnswer& answer);
+
+// The answer as one compact JSON object (UTF-8, no line end) appended to
+// `out`: query, domain (when one was asked), address, range, range_name, the
+// IpLocation fields (country, province, city, district, isp, owner,
+// country_code, area: the data's texts exactly), source, data_date, "error"
+// (ip_error) when there is one, and second (ip2region's reading of an IPv4
+// address) when there is one. Members in name order.
+void write_ip_json(const IpAnswer& answer, std::string& out);
+
+// write_ip_json as the /api/ip response: 200, or 400 for an empty or invalid
+// query, 404 for a name that does not resolve or an address outside the data,
+// 503 when the data is not installed or the resolver is busy, 504 when it
+// timed out.
 Response ip_json(const IpAnswer& answer);
 
 // What the address echo answers: `remote` as the caller's address (an

@@ -5,6 +5,7 @@
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
 #include "text/ascii.h"
+#include "service/common/json_writer.h"
 #include "service/common/page_words.h"
 #include "service/common/responses.h"
 #include "service/common/typed_number.h"
@@ -280,28 +281,27 @@ std::string postal_list_body(const PostalAnswer& a) {
   return body;
 }
 
-nlohmann::json postal_json(const PostalAnswer& a) {
-  static constexpr const char* kStatus[] = {"found",        "not_found", "street_level", "province_only",
-                                            "invalid_code", "empty",     "not_installed"};
-  nlohmann::json j;
-  j["query"] = a.query;
-  j["status"] = kStatus[static_cast<int>(a.shape)];
-  j["by_code"] = a.by_code;
-  j["by_area_code"] = a.by_area;
-  nlohmann::json results = nlohmann::json::array();
-  for (const auto& m : a.matches) {
-    results.push_back({{"province", m.place->province},
-                       {"city", m.place->city},
-                       {"county", m.place->county},
-                       {"postal_code", m.place->code},
-                       {"note", m.note}});
+void write_postal_json(const PostalAnswer& a, std::string& out) {
+  // Members in name order (the order the API has always written).
+  static constexpr std::string_view kStatus[] = {"found",        "not_found", "street_level", "province_only",
+                                                 "invalid_code", "empty",     "not_installed"};
+  JsonWriter json(out);
+  json.begin_object().field("by_area_code", a.by_area).field("by_code", a.by_code).key("data_date");
+  if (a.shape == PostalAnswer::Shape::kNoData) {
+    json.null();
+  } else {
+    json.string("2019");
   }
-  j["results"] = results;
-  j["street_level_data"] = false;
-  j["lines"] = postal_rows(a);
-  j["source"] = "region-zip.csv (github.com/sfyc23/China-zip-code-latitude-and-longitude, MIT), county level, cleaned";
-  j["data_date"] = a.shape == PostalAnswer::Shape::kNoData ? nlohmann::json() : nlohmann::json("2019");
-  return j;
+  json.key("lines").strings(postal_rows(a));
+  json.field("query", a.query).key("results").begin_array();
+  for (const auto& m : a.matches) {
+    json.begin_object().field("city", m.place->city).field("county", m.place->county).field("note", m.note);
+    json.field("postal_code", m.place->code).field("province", m.place->province).end_object();
+  }
+  json.end_array();
+  json.field("source",
+             "region-zip.csv (github.com/sfyc23/China-zip-code-latitude-and-longitude, MIT), county level, cleaned");
+  json.field("status", kStatus[static_cast<int>(a.shape)]).field("street_level_data", false).end_object();
 }
 
 }  // namespace chaxun::sites

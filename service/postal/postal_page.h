@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "service/idcard/region_codes.h"
 #include "service/postal/postal_codes.h"
 
@@ -67,8 +65,11 @@ std::string postal_search_body(const PostalAnswer& answer);
 // The GBK body of the list page: one row per place, or one row saying why
 // there is none.
 std::string postal_list_body(const PostalAnswer& answer);
-// The answer as JSON (UTF-8), with source and data date.
-nlohmann::json postal_json(const PostalAnswer& answer);
+// The answer as one compact JSON object (UTF-8, no line end, members in name
+// order) appended to `out`: query, status, by_code, by_area_code, results
+// [{province, city, county, postal_code, note}], street_level_data, lines
+// (postal_rows), source, data_date.
+void write_postal_json(const PostalAnswer& answer, std::string& out);
 
 // The lines the pages show, UTF-8: one per match, or one saying why there is none.
 std::vector<std::string> postal_rows(const PostalAnswer& answer);
