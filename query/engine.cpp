@@ -14,13 +14,13 @@
 #include "encoding/lossy_text.h"
 #include "service/common/mapped_file.h"
 #include "service/common/typed_number.h"
-#include "service/idcard/id_card_page.h"
+#include "service/idcard/id_card_answer.h"
 #include "service/idcard/region_codes.h"
 #include "service/ip/ip_answer.h"
 #include "service/phone/phone_answers.h"
 #include "service/phone/phone_json.h"
 #include "service/postal/postal_codes.h"
-#include "service/postal/postal_page.h"
+#include "service/postal/postal_answer.h"
 
 namespace chaxun::query {
 namespace {

@@ -1,4 +1,4 @@
-#include "service/ip/ip_answer.h"
+#include "service/ip/ip_page.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
