@@ -239,7 +239,7 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
           out.error = "domain names are looked up only with --resolve";
           break;
         }
-        const s::IpAnswer a = s::answer_ip(query, d.ip_data(), d.resolver);
+        const s::IpAnswer a = s::answer_ip(query, parsed, d.ip_data(), d.resolver);
         s::write_ip_json(a, out.json);
         const std::string_view error = s::ip_error(a);
         out.ok = error.empty();
@@ -290,7 +290,9 @@ std::string Engine::token_answer(TokenKind kind, std::string_view token) const {
     Data& d = *data_;
     switch (kind) {
       case TokenKind::kIp: {
-        const s::IpAnswer a = s::answer_ip(token, d.ip_data(), d.resolver);
+        // The bracket shows the main reading only: no second reading is made.
+        const s::IpAnswer a =
+            s::answer_ip(token, s::parse_ip_query(token), d.ip_data(), d.resolver, s::IpReadings::kMainOnly);
         return a.outcome == s::IpAnswer::Outcome::kAddress ? ip_summary(a) : std::string();
       }
       case TokenKind::kMobile: {

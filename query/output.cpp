@@ -146,7 +146,7 @@ void format_json(const Item& item, const FormatOptions& options, std::string& ou
     out += kind_name(a.kind);
     out += a.ok ? "\",\"ok\":true" : "\",\"ok\":false";
     if (a.json.size() > 2) {
-      if (a.json.find("\"error\":") == std::string::npos && !a.ok) {
+      if (!a.ok && a.json.find("\"error\":") == std::string::npos) {
         out += ",\"error\":";
         append_json_string(a.error, out);
       }

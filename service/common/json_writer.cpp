@@ -9,34 +9,41 @@ void JsonWriter::separate() {
     after_key_ = false;
     return;
   }
-  if (filled_.empty()) return;
-  if (filled_.back()) out_ += ',';
-  filled_.back() = true;
+  if (depth_ == 0) return;
+  const std::uint64_t bit = level_bit();
+  if (filled_ & bit) out_ += ',';
+  filled_ |= bit;
+}
+
+void JsonWriter::open(char bracket) {
+  separate();
+  out_ += bracket;
+  ++depth_;
+  filled_ &= ~level_bit();
+}
+
+void JsonWriter::close(char bracket) {
+  out_ += bracket;
+  if (depth_ > 0) --depth_;
 }
 
 JsonWriter& JsonWriter::begin_object() {
-  separate();
-  out_ += '{';
-  filled_.push_back(false);
+  open('{');
   return *this;
 }
 
 JsonWriter& JsonWriter::end_object() {
-  out_ += '}';
-  filled_.pop_back();
+  close('}');
   return *this;
 }
 
 JsonWriter& JsonWriter::begin_array() {
-  separate();
-  out_ += '[';
-  filled_.push_back(false);
+  open('[');
   return *this;
 }
 
 JsonWriter& JsonWriter::end_array() {
-  out_ += ']';
-  filled_.pop_back();
+  close(']');
   return *this;
 }
 
@@ -120,12 +127,20 @@ void append_json_string(std::string_view text, std::string& out) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
-    // Runs of plain ASCII are copied at once.
+    // A run of bytes written as they are (printable ASCII other than '"' and
+    // '\\', and whole UTF-8 sequences) goes out in one append.
     std::size_t run = i;
     while (run < text.size()) {
       const auto c = static_cast<unsigned char>(text[run]);
-      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-      ++run;
+      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+        ++run;
+        continue;
+      }
+      if (c < 0x80) break;
+      std::size_t prefix = 1;
+      const std::size_t length = utf8_sequence(text, run, prefix);
+      if (length == 0) break;
+      run += length;
     }
     out.append(text.data() + i, run - i);
     i = run;
@@ -148,14 +163,12 @@ void append_json_string(std::string_view text, std::string& out) {
       ++i;
       continue;
     }
+    // Not a valid sequence: one U+FFFD for the bytes that could still have
+    // begun one.
     std::size_t prefix = 1;
-    if (const std::size_t length = utf8_sequence(text, i, prefix)) {
-      out.append(text.data() + i, length);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += prefix;
-    }
+    utf8_sequence(text, i, prefix);
+    out += "\xEF\xBF\xBD";
+    i += prefix;
   }
   out += '"';
 }

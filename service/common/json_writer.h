@@ -4,7 +4,8 @@
 //
 // The caller writes well-formed JSON: every begin_* has its end_*, and inside
 // an object each value follows its key(). The writer puts the commas and
-// colons; it does not check the nesting.
+// colons; it does not check the nesting, which may go 64 levels deep (the
+// answers use three; deeper levels share the 64th's comma state).
 #pragma once
 
 #include <cstdint>
@@ -41,10 +42,14 @@ class JsonWriter {
 
  private:
   void separate();
+  void open(char bracket);
+  void close(char bracket);
+  std::uint64_t level_bit() const { return std::uint64_t{1} << (depth_ < 64 ? depth_ - 1 : 63); }
 
   std::string& out_;
-  // Per open object or array: whether it holds a value yet.
-  std::vector<bool> filled_;
+  // Bit n - 1: whether the open object or array at depth n holds a value yet.
+  std::uint64_t filled_ = 0;
+  unsigned depth_ = 0;
   bool after_key_ = false;
 };
 

@@ -20,7 +20,7 @@ IpFinding finding(std::string_view source, const std::string& date, std::optiona
   return out;
 }
 
-void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
+void locate(IpAnswer& answer, const IpAddress& address, const IpData& data, IpReadings readings) {
   std::optional<std::uint32_t> v4;
   if (!address.is_v6) v4 = address.v4;
   if (const auto mapped = address.mapped_v4()) v4 = mapped;
@@ -31,7 +31,8 @@ void locate(IpAnswer& answer, const IpAddress& address, const IpData& data) {
     return;
   }
   std::optional<IpFinding> from_ip2region;
-  if (data.ip2region) from_ip2region = finding(kIp2RegionSourceName, data.ip2region->data_date(), data.ip2region->find(*v4));
+  // ip2region is read when it answers, or for the second reading when asked.
+  if (data.ip2region && (!data.ipdb || readings == IpReadings::kAll)) from_ip2region = finding(kIp2RegionSourceName, data.ip2region->data_date(), data.ip2region->find(*v4));
   if (data.ipdb) {
     answer.main = finding(kQqwrySourceName, data.ipdb->data_date(), data.ipdb->find(*v4));
     answer.second = std::move(from_ip2region);
@@ -78,8 +79,12 @@ std::vector<std::string> ip_data_report(const IpData& data) {
 }
 
 IpAnswer answer_ip(std::string_view query, const IpData& data, const Resolver& resolver) {
+  return answer_ip(query, parse_ip_query(query), data, resolver);
+}
+
+IpAnswer answer_ip(std::string_view query, const IpQuery& parsed, const IpData& data, const Resolver& resolver,
+                   IpReadings readings) {
   IpAnswer answer;
-  IpQuery parsed = parse_ip_query(query);
   answer.query = std::string(trim_ascii_controls(query));
   IpAddress address;
   switch (parsed.type) {
@@ -116,7 +121,7 @@ IpAnswer answer_ip(std::string_view query, const IpData& data, const Resolver& r
   answer.outcome = IpAnswer::Outcome::kAddress;
   answer.address = format_ip_address(address);
   answer.range = classify_ip(address);
-  locate(answer, address, data);
+  locate(answer, address, data, readings);
   return answer;
 }
 

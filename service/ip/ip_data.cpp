@@ -146,14 +146,21 @@ std::optional<Ip2RegionReader> Ip2RegionReader::open(const std::string& path, st
 
 std::optional<std::string_view> Ip2RegionReader::find_raw(std::uint32_t ip) const {
   const ByteView view = file_.view();
-  const auto entry = [&](std::uint32_t i) { return std::size_t{first_} + std::size_t{i} * kIp2RegionEntry; };
-  const long i = last_not_above(count_, ip, [&](std::uint32_t n) { return view.u32le(entry(n)).value_or(~0u); });
+  // The index, checked against the file's size once per look-up; its entries
+  // are then read without a check each.
+  const auto index = view.bytes(first_, std::size_t{count_} * kIp2RegionEntry);
+  if (!index) return std::nullopt;
+  const auto le32 = [&](std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(index->data() + at);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  };
+  const long i = last_not_above(count_, ip, [&](std::uint32_t n) { return le32(std::size_t{n} * kIp2RegionEntry); });
   if (i < 0) return std::nullopt;
-  const auto at = entry(static_cast<std::uint32_t>(i));
-  const auto end = view.u32le(at + 4);
-  const auto pointer = view.u32le(at + 8);
-  if (!end || !pointer || ip > *end || (*pointer >> 24) < 4) return std::nullopt;
-  return view.bytes((*pointer & 0xFFFFFF) + 4, (*pointer >> 24) - 4);
+  const std::size_t at = static_cast<std::size_t>(i) * kIp2RegionEntry;
+  const std::uint32_t end = le32(at + 4);
+  const std::uint32_t pointer = le32(at + 8);
+  if (ip > end || (pointer >> 24) < 4) return std::nullopt;
+  return view.bytes((pointer & 0xFFFFFF) + 4, (pointer >> 24) - 4);
 }
 
 std::optional<IpLocation> Ip2RegionReader::find(std::uint32_t ip) const {
