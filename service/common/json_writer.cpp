@@ -1,5 +1,6 @@
 #include "service/common/json_writer.h"
 
+#include <array>
 #include <charconv>
 
 namespace chaxun::sites {
@@ -49,8 +50,9 @@ JsonWriter& JsonWriter::end_array() {
 
 JsonWriter& JsonWriter::key(std::string_view name) {
   separate();
-  append_json_string(name, out_);
-  out_ += ':';
+  out_ += '"';
+  out_ += name;
+  out_ += "\":";
   after_key_ = true;
   return *this;
 }
@@ -92,7 +94,7 @@ namespace {
 // The length of the valid UTF-8 sequence at text[i], or 0 when it is not one;
 // `valid_prefix` gets how many of its bytes could still begin a valid sequence
 // (at least 1), which is what one U+FFFD replaces.
-std::size_t utf8_sequence(std::string_view text, std::size_t i, std::size_t& valid_prefix) {
+inline std::size_t utf8_sequence(std::string_view text, std::size_t i, std::size_t& valid_prefix) {
   const auto c = static_cast<unsigned char>(text[i]);
   valid_prefix = 1;
   std::size_t length = 0;
@@ -120,6 +122,14 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i, std::size_t& val
   return length;
 }
 
+// Per byte: true for printable ASCII other than '"' and '\\', which is
+// written as it is.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
 }  // namespace
 
 void append_json_string(std::string_view text, std::string& out) {
@@ -132,7 +142,7 @@ void append_json_string(std::string_view text, std::string& out) {
     std::size_t run = i;
     while (run < text.size()) {
       const auto c = static_cast<unsigned char>(text[run]);
-      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      if (kPlain[c]) {
         ++run;
         continue;
       }

@@ -24,7 +24,8 @@ class JsonWriter {
   JsonWriter& end_object();
   JsonWriter& begin_array();
   JsonWriter& end_array();
-  // The next member's name (written as string() writes it).
+  // The next member's name: the program's own, plain ASCII without '"', '\\'
+  // or control bytes, written as it is.
   JsonWriter& key(std::string_view name);
 
   JsonWriter& string(std::string_view text);  // see append_json_string
