@@ -157,7 +157,7 @@ std::string ip_summary(const s::IpAnswer& a) {
   std::string out;
   if (!a.domain.empty()) out = a.address;
   if (a.range != s::IpRange::kPublic) {
-    join(out, gbk_to_utf8_lossy(s::ip_range_name_gbk(a.range)));
+    join(out, s::ip_range_name(a.range));
   } else if (a.main && a.main->found) {
     const s::IpLocation& l = a.main->location;
     for (const std::string* part : {&l.country, &l.province, &l.city, &l.isp}) join(out, *part);

@@ -11,29 +11,25 @@
 namespace chaxun::sites {
 namespace {
 
-constexpr std::string_view kMale = "\xC4\xD0";                          // 男
-constexpr std::string_view kFemale = "\xC5\xAE";                        // 女
-constexpr std::string_view kUnreadable = "\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0";  // 无法识别
-constexpr std::string_view kYear = "\xC4\xEA";                          // 年
-constexpr std::string_view kMonth = "\xD4\xC2";                         // 月
-constexpr std::string_view kDay = "\xC8\xD5";                           // 日
-constexpr std::string_view kNoSuchDate = "\xA3\xA8\xCE\xDE\xB4\xCB\xC8\xD5\xC6\xDA\xA3\xA9";  // （无此日期）
-constexpr std::string_view kChecksFailed = "\xD0\xA3\xD1\xE9\xCE\xB4\xCD\xA8\xB9\xFD\xA3\xBA";  // 校验未通过：
-constexpr std::string_view kWrongLength =
-    "\xBA\xC5\xC2\xEB\xD3\xA6\xCE\xAA" "15\xCE\xBB\xBB\xF2" "18\xCE\xBB\xA3\xAC\xCF\xD6\xCE\xAA";  // 号码应为15位或18位，现为
-constexpr std::string_view kDigits = "\xCE\xBB";  // 位
-constexpr std::string_view kBadCharacters =
-    "\xBA\xC5\xC2\xEB\xBA\xAC\xD3\xD0\xB2\xBB\xD4\xCA\xD0\xED\xB5\xC4\xD7\xD6\xB7\xFB";  // 号码含有不允许的字符
-constexpr std::string_view kBadDate = "\xB3\xF6\xC9\xFA\xC8\xD5\xC6\xDA\xCE\xDE\xD0\xA7";  // 出生日期无效
-constexpr std::string_view kCheckShouldBe = "\xD0\xA3\xD1\xE9\xC2\xEB\xD3\xA6\xCE\xAA";  // 校验码应为
-constexpr std::string_view kCheckIs = "\xA3\xAC\xBA\xC5\xC2\xEB\xD6\xD0\xCE\xAA";        // ，号码中为
-constexpr std::string_view kRegionCode = "\xB5\xD8\xC7\xF8\xB4\xFA\xC2\xEB";             // 地区代码
-constexpr std::string_view kNotInData = "\xB2\xBB\xD4\xDA\xCA\xFD\xBE\xDD\xD6\xD0";      // 不在数据中
-constexpr std::string_view kNotInstalled =
-    "\xB5\xD8\xC7\xF8\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0\xA3\xA8" "areacodes.csv\xA3\xA9";  // 地区数据未安装（areacodes.csv）
-constexpr std::string_view kNoPresent =
-    "\xCA\xFD\xBE\xDD\xD6\xD0\xCE\xDE\xCF\xD6\xD0\xD0\xC7\xF8\xBB\xAE";  // 数据中无现行区划
-constexpr std::string_view kUnknownRegion = "\xCE\xB4\xD6\xAA\xB5\xD8\xC7\xF8";  // 未知地区
+constexpr std::string_view kMale = "男";
+constexpr std::string_view kFemale = "女";
+constexpr std::string_view kUnreadable = "无法识别";
+constexpr std::string_view kYear = "年";
+constexpr std::string_view kMonth = "月";
+constexpr std::string_view kDay = "日";
+constexpr std::string_view kNoSuchDate = "（无此日期）";
+constexpr std::string_view kChecksFailed = "校验未通过：";
+constexpr std::string_view kWrongLength = "号码应为15位或18位，现为";
+constexpr std::string_view kDigits = "位";
+constexpr std::string_view kBadCharacters = "号码含有不允许的字符";
+constexpr std::string_view kBadDate = "出生日期无效";
+constexpr std::string_view kCheckShouldBe = "校验码应为";
+constexpr std::string_view kCheckIs = "，号码中为";
+constexpr std::string_view kRegionCode = "地区代码";
+constexpr std::string_view kNotInData = "不在数据中";
+constexpr std::string_view kNotInstalled = "地区数据未安装（areacodes.csv）";
+constexpr std::string_view kNoPresent = "数据中无现行区划";
+constexpr std::string_view kUnknownRegion = "未知地区";
 // The year the codes of the first ID cards were given out in.
 constexpr int kFirstIssueYear = 1984;
 
@@ -102,7 +98,7 @@ void name_places(IdCardAnswer& a, const RegionCodes& codes) {
         break;
       }
     }
-    a.problems.push_back(u8(kRegionCode) + *a.id.region_code + u8(kNotInData));
+    a.problems.push_back(std::string(kRegionCode) + *a.id.region_code + std::string(kNotInData));
     return;
   }
   a.region_known = true;
@@ -132,39 +128,39 @@ IdCardAnswer answer_id_card(std::string_view input, const RegionCodes* codes, co
   a.data_installed = codes != nullptr;
   const IdNumber& id = a.id;
 
-  a.sex = id.male ? u8(*id.male ? kMale : kFemale) : u8(kUnreadable);
+  a.sex = id.male ? std::string(*id.male ? kMale : kFemale) : std::string(kUnreadable);
   if (id.birth) {
-    a.birth = std::to_string(id.birth->year) + u8(kYear) + two_digits(id.birth->month) + u8(kMonth) +
-              two_digits(id.birth->day) + u8(kDay) + (id.birth_ok ? "" : u8(kNoSuchDate));
+    a.birth = std::to_string(id.birth->year) + std::string(kYear) + two_digits(id.birth->month) + std::string(kMonth) +
+              two_digits(id.birth->day) + std::string(kDay) + (id.birth_ok ? "" : std::string(kNoSuchDate));
   } else {
-    a.birth = u8(kUnreadable);
+    a.birth = std::string(kUnreadable);
   }
 
   if (!id.length_ok) {
-    a.problems.push_back(u8(kWrongLength) + std::to_string(id.length) + u8(kDigits));
+    a.problems.push_back(std::string(kWrongLength) + std::to_string(id.length) + std::string(kDigits));
   } else if (!id.characters_ok) {
-    a.problems.push_back(u8(kBadCharacters));
+    a.problems.push_back(std::string(kBadCharacters));
   }
   if (id.region_code && codes != nullptr) name_places(a, *codes);
-  if (id.birth && !id.birth_ok) a.problems.push_back(u8(kBadDate));
+  if (id.birth && !id.birth_ok) a.problems.push_back(std::string(kBadDate));
   if (!id.check_ok()) {
-    a.problems.push_back(u8(kCheckShouldBe) + std::string(1, *id.check_expected) + u8(kCheckIs) +
+    a.problems.push_back(std::string(kCheckShouldBe) + std::string(1, *id.check_expected) + std::string(kCheckIs) +
                          printable_number(std::string(1, *id.check_given)));
   }
 
   if (codes == nullptr) {
-    a.issue = u8(kNotInstalled);
-    a.present = u8(kNotInstalled);
+    a.issue = std::string(kNotInstalled);
+    a.present = std::string(kNotInstalled);
   } else {
-    a.issue = a.issue_place.empty() ? (id.region_code ? u8(kUnknownRegion) : u8(kUnreadable)) : a.issue_place;
+    a.issue = a.issue_place.empty() ? (id.region_code ? std::string(kUnknownRegion) : std::string(kUnreadable)) : a.issue_place;
     std::vector<std::string> names;
     for (const auto& place : a.present_places) names.push_back(place.second);
-    a.present = !names.empty()        ? join(names, u8(kFullWidthSemicolon))
-                : a.region_known      ? u8(kNoPresent)
-                : id.region_code      ? u8(kUnknownRegion)
-                                      : u8(kUnreadable);
+    a.present = !names.empty()        ? join(names, std::string(kFullWidthSemicolon))
+                : a.region_known      ? std::string(kNoPresent)
+                : id.region_code      ? std::string(kUnknownRegion)
+                                      : std::string(kUnreadable);
   }
-  if (!a.problems.empty()) a.issue += u8(kFullWidthOpen) + u8(kChecksFailed) + join(a.problems, u8(kFullWidthSemicolon)) + u8(kFullWidthClose);
+  if (!a.problems.empty()) a.issue += std::string(kFullWidthOpen) + std::string(kChecksFailed) + join(a.problems, std::string(kFullWidthSemicolon)) + std::string(kFullWidthClose);
   return a;
 }
 

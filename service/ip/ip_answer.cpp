@@ -125,21 +125,6 @@ IpAnswer answer_ip(std::string_view query, const IpQuery& parsed, const IpData& 
   return answer;
 }
 
-namespace {
-
-// ip_range_name_gbk in UTF-8, every range converted once.
-const std::string& range_name_utf8(IpRange range) {
-  constexpr auto kRanges = static_cast<std::size_t>(IpRange::kSiteLocal) + 1;  // kSiteLocal is the last range
-  static const std::array<std::string, kRanges> names = [] {
-    std::array<std::string, kRanges> out;
-    for (std::size_t i = 0; i < kRanges; ++i) out[i] = gbk_to_utf8_lossy(ip_range_name_gbk(static_cast<IpRange>(i)));
-    return out;
-  }();
-  return names[static_cast<std::size_t>(range)];
-}
-
-}  // namespace
-
 std::string_view ip_error(const IpAnswer& answer) {
   switch (answer.outcome) {
     case IpAnswer::Outcome::kEmpty: return "empty query: give an IPv4 or IPv6 address or a domain name";
@@ -171,7 +156,7 @@ void write_ip_json(const IpAnswer& answer, std::string& out) {
   if (!error.empty()) json.field("error", error);
   json.field("isp", l.isp).field("owner", l.owner).field("province", l.province).field("query", answer.query);
   json.field("range", answer.outcome == IpAnswer::Outcome::kAddress ? ip_range_id(answer.range) : "");
-  json.field("range_name", range_name_utf8(answer.range));
+  json.field("range_name", ip_range_name(answer.range));
   if (located && answer.second) {
     const IpFinding& second = *answer.second;
     const IpLocation& s = second.location;

@@ -13,24 +13,23 @@
 namespace chaxun::sites {
 namespace {
 
-constexpr std::string_view kPostalCode = "\xD3\xCA\xB1\xE0";  // 邮编
-constexpr std::string_view kColon = "\xA3\xBA";              // ：
-constexpr std::string_view kNotFoundOpen = "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xA1\xB0";  // 没有找到“
-constexpr std::string_view kNotFoundClose = "\xA1\xB1\xB5\xC4\xD3\xCA\xB1\xE0";         // ”的邮编
-constexpr std::string_view kEmpty = "\xC7\xEB\xCA\xE4\xC8\xEB\xD3\xCA\xB1\xE0\xBB\xF2\xB5\xD8\xC3\xFB";  // 请输入邮编或地名
-constexpr std::string_view kNoData =
-    "\xD3\xCA\xB1\xE0\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0\xA3\xA8region-zip.csv\xA3\xA9";  // 邮编数据未安装（region-zip.csv）
+constexpr std::string_view kPostalCode = "邮编";
+constexpr std::string_view kColon = "：";
+constexpr std::string_view kNotFoundOpen = "没有找到“";
+constexpr std::string_view kNotFoundClose = "”的邮编";
+constexpr std::string_view kEmpty = "请输入邮编或地名";
+constexpr std::string_view kNoData = "邮编数据未安装（region-zip.csv）";
 constexpr std::string_view kNoStreets =
-    "\xCE\xDE\xBD\xD6\xB5\xC0\xBC\xB6\xD3\xCA\xB1\xE0\xCA\xFD\xBE\xDD\xA3\xAC"
-    "\xD6\xBB\xD3\xD0\xC7\xF8\xCF\xD8\xD3\xCA\xB1\xE0";  // 无街道级邮编数据，只有区县邮编
+    "无街道级邮编数据，"
+    "只有区县邮编";  // 无街道级邮编数据，只有区县邮编
 constexpr std::string_view kProvinceOnly =
-    "\xCA\xA1\xBC\xB6\xCE\xDE\xCD\xB3\xD2\xBB\xD3\xCA\xB1\xE0\xA3\xAC"
-    "\xC7\xEB\xCA\xE4\xC8\xEB\xCA\xD0\xBB\xF2\xC7\xF8\xCF\xD8\xC3\xFB";  // 省级无统一邮编，请输入市或区县名
-constexpr std::string_view kBadCode = "\xD3\xCA\xB1\xE0\xD3\xA6\xCE\xAA" "6\xCE\xBB\xCA\xFD\xD7\xD6";  // 邮编应为6位数字
-constexpr std::string_view kSince = "\xC4\xEA\xC6\xF0\xCE\xAA";  // 年起为
-constexpr std::string_view kAnd = "\xB5\xC8";                    // 等
-constexpr std::string_view kPlaces = "\xB4\xA6";                 // 处
-constexpr std::string_view kFullWidthBlank = "\xA1\xA1";                 //　(full-width blank)
+    "省级无统一邮编，"
+    "请输入市或区县名";  // 省级无统一邮编，请输入市或区县名
+constexpr std::string_view kBadCode = "邮编应为6位数字";
+constexpr std::string_view kSince = "年起为";
+constexpr std::string_view kAnd = "等";
+constexpr std::string_view kPlaces = "处";
+constexpr std::string_view kFullWidthBlank = "　";                 //　(full-width blank)
 
 void erase_all(std::string& text, std::string_view what) {
   for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.erase(at, what.size());
@@ -75,7 +74,7 @@ std::string rename_note(const PostalPlace& place, const RegionCodes* regions) {
   if (last == nullptr) return {};
   const auto now = regions->present(*last, last->end_year - 1, 2);
   if (now.size() != 1 || now[0]->name == place.county) return {};
-  return u8(kFullWidthOpen) + std::to_string(last->end_year) + u8(kSince) + now[0]->name + u8(kFullWidthClose);
+  return std::string(kFullWidthOpen) + std::to_string(last->end_year) + std::string(kSince) + now[0]->name + std::string(kFullWidthClose);
 }
 
 // Places named `place` in `scope`, also under the other names the region
@@ -152,7 +151,7 @@ std::vector<std::string> postal_words(std::string_view text) {
   // A code as typed ("４０５２００", "405 200"): its digits, one word.
   if (std::string digits = number_as_typed(text); all_digits(digits)) return {digits};
   std::string spaced(text);
-  const std::string wide = u8(kFullWidthBlank);
+  const std::string wide = std::string(kFullWidthBlank);
   for (std::size_t at; (at = spaced.find(wide)) != std::string::npos;) spaced.replace(at, wide.size(), " ");
   std::vector<std::string> words;
   std::size_t start = 0;
@@ -221,20 +220,20 @@ PostalAnswer answer_postal(const std::vector<std::string>& words, const PostalCo
 std::vector<std::string> postal_rows(const PostalAnswer& a) {
   using Shape = PostalAnswer::Shape;
   switch (a.shape) {
-    case Shape::kNoData: return {u8(kNoData)};
-    case Shape::kEmpty: return {u8(kEmpty)};
-    case Shape::kBadCode: return {a.query + u8(kColon) + u8(kBadCode)};
-    case Shape::kProvinceOnly: return {a.query + u8(kColon) + u8(kProvinceOnly)};
-    case Shape::kNotFound: return {u8(kNotFoundOpen) + a.query + u8(kNotFoundClose)};
+    case Shape::kNoData: return {std::string(kNoData)};
+    case Shape::kEmpty: return {std::string(kEmpty)};
+    case Shape::kBadCode: return {a.query + std::string(kColon) + std::string(kBadCode)};
+    case Shape::kProvinceOnly: return {a.query + std::string(kColon) + std::string(kProvinceOnly)};
+    case Shape::kNotFound: return {std::string(kNotFoundOpen) + a.query + std::string(kNotFoundClose)};
     case Shape::kStreetLevel: {
       std::vector<std::string> counties;
       for (const auto& m : a.matches) counties.push_back(postal_place_name(*m.place) + m.note + " " + m.place->code);
-      return {a.query + u8(kColon) + u8(kNoStreets) + u8(kColon) + join(counties, u8(kFullWidthSemicolon))};
+      return {a.query + std::string(kColon) + std::string(kNoStreets) + std::string(kColon) + join(counties, std::string(kFullWidthSemicolon))};
     }
     case Shape::kFound: break;
   }
   std::vector<std::string> rows;
-  for (const auto& m : a.matches) rows.push_back(postal_place_name(*m.place) + m.note + u8(kColon) + m.place->code);
+  for (const auto& m : a.matches) rows.push_back(postal_place_name(*m.place) + m.note + std::string(kColon) + m.place->code);
   return rows;
 }
 
