@@ -160,7 +160,7 @@ std::string ip_summary(const s::IpAnswer& a) {
     join(out, s::ip_range_name(a.range));
   } else if (a.main && a.main->found) {
     const s::IpLocation& l = a.main->location;
-    for (const std::string* part : {&l.country, &l.province, &l.city, &l.isp}) join(out, *part);
+    for (const std::string_view part : {l.country, l.province, l.city, l.isp}) join(out, part);
   }
   return out;
 }

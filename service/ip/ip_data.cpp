@@ -401,7 +401,9 @@ std::optional<IpLocation> IpdbReader::location(std::optional<std::string_view> r
     fields[static_cast<std::size_t>(n)] = record->substr(start, tab - start);
     start = tab + 1;
   }
-  const auto field = [&](int index) { return index >= 0 ? std::string(fields[static_cast<std::size_t>(index)]) : std::string(); };
+  const auto field = [&](int index) {
+    return index >= 0 ? fields[static_cast<std::size_t>(index)] : std::string_view();
+  };
   IpLocation out{field(country_), field(province_), field(city_), field(district_),
                  field(isp_),     field(owner_),    field(country_code_), {}};
   if (out.country_code.empty() && !is_country_name(out.country)) out.area = std::exchange(out.country, {});

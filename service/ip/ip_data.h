@@ -15,17 +15,18 @@
 
 namespace chaxun::sites {
 
-// One location, UTF-8. Any field may be empty.
+// One location, UTF-8. Any field may be empty. The texts are views into the
+// data file of the reader that found them: valid while that reader lives.
 struct IpLocation {
-  std::string country{};       // a country only ("美国", "中国")
-  std::string province{};      // province or state ("江苏", "弗吉尼亚州")
-  std::string city{};
-  std::string district{};
-  std::string isp{};           // the network's carrier or owner ("电信", "AT&T")
-  std::string owner{};         // a note on the range's user ("DNS服务器")
-  std::string country_code{};  // ISO 3166-1 alpha-2 ("CN", "US"), as the data gives it
-  std::string area{};          // what the data names instead of a country: a region
-                               // wider than one ("亚太地区") or no place ("IANA", "保留地址")
+  std::string_view country{};       // a country only ("美国", "中国")
+  std::string_view province{};      // province or state ("江苏", "弗吉尼亚州")
+  std::string_view city{};
+  std::string_view district{};
+  std::string_view isp{};           // the network's carrier or owner ("电信", "AT&T")
+  std::string_view owner{};         // a note on the range's user ("DNS服务器")
+  std::string_view country_code{};  // ISO 3166-1 alpha-2 ("CN", "US"), as the data gives it
+  std::string_view area{};          // what the data names instead of a country: a region
+                                    // wider than one ("亚太地区") or no place ("IANA", "保留地址")
 
   bool operator==(const IpLocation&) const = default;
 };

@@ -111,12 +111,12 @@ std::string_view gbk_prefix(std::string_view text, std::size_t limit) {
 std::string joined_location(const IpLocation& location) {
   std::string out;
   std::string_view previous;
-  for (const std::string* field : {&location.country, &location.area, &location.province, &location.city,
-                                   &location.district, &location.isp, &location.owner}) {
-    if (field->empty() || *field == previous) continue;
+  for (const std::string_view field : {location.country, location.area, location.province, location.city,
+                                       location.district, location.isp, location.owner}) {
+    if (field.empty() || field == previous) continue;
     if (!out.empty()) out += ' ';
-    out += *field;
-    previous = *field;
+    out += field;
+    previous = field;
   }
   return out;
 }
