@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/common/mapped_file.h"
 
@@ -59,6 +60,9 @@ class Ip2RegionReader {
   MappedFile file_;
   std::uint32_t first_ = 0;
   std::uint32_t count_ = 0;
+  // Per 16-bit block t of addresses, the first entry starting at or above
+  // t << 16 (65537 values, the last one count_).
+  std::vector<std::uint32_t> top_;
   std::string date_;
 };
 
@@ -110,6 +114,12 @@ class IpdbReader {
   // at a leaf; nullopt when the walk ends on a node or on no data.
   template <typename Bit>
   std::optional<std::string_view> walk(std::uint32_t from, int count, Bit bit) const;
+  // The node or leaf value reached from `from` by the `count` bits of
+  // `bit(i)`, stopping at a leaf; nullopt when a node cannot be read.
+  template <typename Bit>
+  std::optional<std::uint32_t> descend(std::uint32_t from, int count, Bit bit) const;
+  // The record a leaf value points at; nullopt for a node, no data, or none.
+  std::optional<std::string_view> record_of(std::optional<std::uint32_t> value) const;
   std::optional<IpLocation> location(std::optional<std::string_view> record) const;
 
   MappedFile file_;
@@ -117,6 +127,9 @@ class IpdbReader {
   std::size_t data_ = 0;   // offset of the data area
   std::uint32_t node_count_ = 0;
   std::uint32_t v4_root_ = 0;  // the child value at ::ffff:0:0/96
+  // The value reached from v4_root_ by each 16-bit IPv4 prefix (empty when it
+  // could not be built): an IPv4 look-up walks only the last 16 bits.
+  std::vector<std::uint32_t> v4_top_;
   std::uint32_t records_ = 0;
   std::uint32_t ipv4_ranges_ = 0;
   std::uint32_t ipv6_ranges_ = 0;
