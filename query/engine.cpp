@@ -11,18 +11,16 @@
 #include <optional>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "encoding/lossy_text.h"
 #include "service/common/mapped_file.h"
 #include "service/common/typed_number.h"
-#include "service/idcard/id_card_page.h"
+#include "service/idcard/id_card_answer.h"
 #include "service/idcard/region_codes.h"
 #include "service/ip/ip_answer.h"
 #include "service/phone/phone_answers.h"
-#include "service/phone/phone_pages.h"
+#include "service/phone/phone_json.h"
 #include "service/postal/postal_codes.h"
-#include "service/postal/postal_page.h"
+#include "service/postal/postal_answer.h"
 
 namespace chaxun::query {
 namespace {
@@ -30,6 +28,7 @@ namespace {
 namespace s = chaxun::sites;
 
 constexpr std::string_view kInstallCommand = "scripts/data";
+constexpr std::size_t kJsonReserve = 1024;
 constexpr std::string_view kRegionFile = "areacodes.csv";
 constexpr std::string_view kPostalFile = "region-zip.csv";
 constexpr std::array<std::string_view, 2> kIpFiles = {"qqwry.ipdb", "ip2region.db"};
@@ -41,26 +40,8 @@ s::CivilDate today() {
           static_cast<int>(static_cast<unsigned>(ymd.day()))};
 }
 
-// The JSON body of a response without its line end.
-std::string body_json(s::Response response) {
-  std::string body = std::move(response.body);
-  while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
-  return body;
-}
-
-std::string dump(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// The "error" text of a JSON object, or `fallback`.
-std::string json_error(const std::string& json, std::string fallback) {
-  const nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
-  if (value.is_object()) {
-    const auto it = value.find("error");
-    if (it != value.end() && it->is_string()) return it->get<std::string>();
-  }
-  return fallback;
-}
+// `error`, or "no answer" when the answer names no reason.
+std::string error_or(std::string_view error) { return error.empty() ? std::string("no answer") : std::string(error); }
 
 void join(std::string& out, std::string_view part, std::string_view separator = " ") {
   if (part.empty()) return;
@@ -176,10 +157,10 @@ std::string ip_summary(const s::IpAnswer& a) {
   std::string out;
   if (!a.domain.empty()) out = a.address;
   if (a.range != s::IpRange::kPublic) {
-    join(out, gbk_to_utf8_lossy(s::ip_range_name_gbk(a.range)));
+    join(out, s::ip_range_name(a.range));
   } else if (a.main && a.main->found) {
     const s::IpLocation& l = a.main->location;
-    for (const std::string* part : {&l.country, &l.province, &l.city, &l.isp}) join(out, *part);
+    for (const std::string_view part : {l.country, l.province, l.city, l.isp}) join(out, part);
   }
   return out;
 }
@@ -211,6 +192,9 @@ Engine::~Engine() = default;
 Answer Engine::answer(QueryKind kind, std::string_view query) const {
   Answer out;
   out.kind = kind;
+  // Room for the largest usual answer object, so that writing it does not
+  // grow the string step by step.
+  out.json.reserve(kJsonReserve);
   try {
     Data& d = *data_;
     switch (kind) {
@@ -223,20 +207,20 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
         break;
       case QueryKind::kMobile: {
         const auto a = d.phone_directory().mobile(s::number_as_typed(query));
-        out.json = body_json(s::phone::mobile_json(a));
+        s::phone::write_mobile_json(a, out.json);
         out.ok = a.outcome == s::phone::MobileAnswer::Outcome::kFound;
         if (out.ok) {
           out.summary = mobile_summary(a);
         } else if (a.outcome == s::phone::MobileAnswer::Outcome::kNotInData) {
           out.error = "the number's range is not in the data (" + a.card_type + ")";
         } else {
-          out.error = json_error(out.json, "no answer");
+          out.error = error_or(s::phone::mobile_error(a));
         }
         break;
       }
       case QueryKind::kAreaCode: {
         const auto a = d.phone_directory().area_code(query);
-        out.json = body_json(s::phone::area_code_json(a));
+        s::phone::write_area_code_json(a, out.json);
         using Outcome = s::phone::AreaCodeAnswer::Outcome;
         if (a.outcome == Outcome::kFound) {
           out.ok = true;
@@ -246,7 +230,8 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
           out.ok = true;
           out.summary = mobile_summary(a.mobile);
         } else {
-          out.error = json_error(out.json, "no answer");
+          out.error = error_or(a.outcome == Outcome::kMobile ? s::phone::mobile_error(a.mobile)
+                                                             : s::phone::area_code_error(a));
         }
         break;
       }
@@ -258,21 +243,21 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
           out.error = "domain names are looked up only with --resolve";
           break;
         }
-        const s::IpAnswer a = s::answer_ip(query, d.ip_data(), d.resolver);
-        s::Response response = s::ip_json(a);
-        out.ok = response.status == 200;
-        out.json = body_json(std::move(response));
+        const s::IpAnswer a = s::answer_ip(query, parsed, d.ip_data(), d.resolver);
+        s::write_ip_json(a, out.json);
+        const std::string_view error = s::ip_error(a);
+        out.ok = error.empty();
         if (out.ok) {
           out.summary = ip_summary(a);
         } else {
-          out.error = json_error(out.json, "no answer");
+          out.error = std::string(error);
         }
         break;
       }
       case QueryKind::kIdCard: {
         const s::RegionCodes* codes = d.region_codes();
         const auto a = s::answer_id_card(s::number_as_typed(query), codes, d.today);
-        out.json = dump(s::id_card_json(a, codes));
+        s::write_id_card_json(a, codes, out.json);
         out.ok = id_valid(a);
         if (out.ok) {
           out.summary = id_summary(a);
@@ -288,7 +273,7 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
         const s::RegionCodes* regions = codes != nullptr ? d.region_codes() : nullptr;
         const std::string text = is_utf8(query) ? std::string(query) : gbk_to_utf8_lossy(query);
         const auto a = s::answer_postal(s::postal_words(text), codes, regions, true);
-        out.json = dump(s::postal_json(a));
+        s::write_postal_json(a, out.json);
         out.ok = a.shape == s::PostalAnswer::Shape::kFound || a.shape == s::PostalAnswer::Shape::kStreetLevel;
         std::string rows;
         for (const std::string& row : s::postal_rows(a)) join(rows, row, "；");
@@ -309,7 +294,9 @@ std::string Engine::token_answer(TokenKind kind, std::string_view token) const {
     Data& d = *data_;
     switch (kind) {
       case TokenKind::kIp: {
-        const s::IpAnswer a = s::answer_ip(token, d.ip_data(), d.resolver);
+        // The bracket shows the main reading only: no second reading is made.
+        const s::IpAnswer a =
+            s::answer_ip(token, s::parse_ip_query(token), d.ip_data(), d.resolver, s::IpReadings::kMainOnly);
         return a.outcome == s::IpAnswer::Outcome::kAddress ? ip_summary(a) : std::string();
       }
       case TokenKind::kMobile: {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "query/csv_record.h"
+#include "service/common/json_writer.h"
 
 namespace chaxun::query {
 namespace {
@@ -145,7 +146,7 @@ void format_json(const Item& item, const FormatOptions& options, std::string& ou
     out += kind_name(a.kind);
     out += a.ok ? "\",\"ok\":true" : "\",\"ok\":false";
     if (a.json.size() > 2) {
-      if (a.json.find("\"error\":") == std::string::npos && !a.ok) {
+      if (!a.ok && a.json.find("\"error\":") == std::string::npos) {
         out += ",\"error\":";
         append_json_string(a.error, out);
       }
@@ -257,63 +258,7 @@ void format_items(std::span<const Item> items, const FormatOptions& options, std
   }
 }
 
-void append_json_string(std::string_view text, std::string& out) {
-  out += '"';
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        }
-      }
-      ++i;
-      continue;
-    }
-    // A well-formed UTF-8 sequence is copied; anything else becomes U+FFFD.
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      min = 0x10000;
-    }
-    bool good = length != 0 && i + length <= text.size();
-    std::uint32_t code = good ? (c & (0x7F >> length)) : 0;
-    for (std::size_t k = 1; good && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      good = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    good = good && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    if (good) {
-      out.append(text.data() + i, length);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  out += '"';
-}
+void append_json_string(std::string_view text, std::string& out) { sites::append_json_string(text, out); }
 
 std::size_t display_width(std::string_view text) {
   std::size_t width = 0;

@@ -58,7 +58,8 @@ void format_items(std::span<const Item> items, const FormatOptions& options, std
 // The value of `field` for one item, as text (see above).
 std::string field_value(const Item& item, std::string_view field);
 
-// `text` with invalid UTF-8 made U+FFFD, as a JSON string with its quotes.
+// `text` as a JSON string with its quotes, as the API writes strings
+// (sites::append_json_string: invalid UTF-8 as U+FFFD).
 void append_json_string(std::string_view text, std::string& out);
 
 // Columns `text` takes on a terminal: two for a character of three or more

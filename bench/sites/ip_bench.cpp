@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "service/ip/ip_answer.h"
+#include "service/ip/ip_page.h"
 
 namespace chaxun::sites {
 namespace {

@@ -1,6 +1,7 @@
-// Pieces the kinds build their answer texts from. Data read from the UTF-8
-// files stays UTF-8 inside the service; the kinds' own words are GBK
-// literals, turned into UTF-8 with u8() where they join such data.
+// Pieces the kinds build their answer texts from. Answers are UTF-8: data read
+// from the UTF-8 files stays UTF-8, and the kinds' own words are UTF-8
+// literals. u8() turns a GBK text of the wire contract (a page's marker) into
+// UTF-8 where an answer must be compared with it.
 #pragma once
 
 #include <string>
@@ -9,10 +10,10 @@
 
 namespace chaxun::sites {
 
-// Full-width punctuation, GBK.
-inline constexpr std::string_view kFullWidthSemicolon = "\xA3\xBB";  // ；
-inline constexpr std::string_view kFullWidthOpen = "\xA3\xA8";       // （
-inline constexpr std::string_view kFullWidthClose = "\xA3\xA9";      // ）
+// Full-width punctuation.
+inline constexpr std::string_view kFullWidthSemicolon = "；";
+inline constexpr std::string_view kFullWidthOpen = "（";
+inline constexpr std::string_view kFullWidthClose = "）";
 
 // A GBK text (a literal of the program's) as UTF-8. Bytes that are not GBK
 // become U+FFFD; "" gives "".

@@ -36,6 +36,11 @@ Response json_response(const nlohmann::json& value, int status) {
                   value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"};
 }
 
+Response json_body_response(std::string json, int status) {
+  json += '\n';
+  return Response{status, std::string(kJsonContentType), std::move(json)};
+}
+
 Response error_response(int status, std::string_view reason) {
   return Response{status, "text/plain; charset=us-ascii", std::string(reason) + "\n"};
 }

@@ -27,6 +27,10 @@ Response text_response(std::string_view text);
 // U+FFFD rather than failing).
 Response json_response(const nlohmann::json& value, int status = 200);
 
+// A JSON text the caller wrote (UTF-8, see JsonWriter) as a response, with a
+// line end added.
+Response json_body_response(std::string json, int status = 200);
+
 // A plain error status with a short ASCII reason as a text body.
 Response error_response(int status, std::string_view reason);
 

@@ -1,175 +1,16 @@
 #include "service/idcard/id_card_page.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
-#include "service/common/page_words.h"
 #include "service/common/responses.h"
-#include "service/common/utf8_characters.h"
 
 namespace chaxun::sites {
 namespace {
 
-constexpr std::string_view kMale = "\xC4\xD0";                          // 男
-constexpr std::string_view kFemale = "\xC5\xAE";                        // 女
-constexpr std::string_view kUnreadable = "\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0";  // 无法识别
-constexpr std::string_view kYear = "\xC4\xEA";                          // 年
-constexpr std::string_view kMonth = "\xD4\xC2";                         // 月
-constexpr std::string_view kDay = "\xC8\xD5";                           // 日
-constexpr std::string_view kNoSuchDate = "\xA3\xA8\xCE\xDE\xB4\xCB\xC8\xD5\xC6\xDA\xA3\xA9";  // （无此日期）
-constexpr std::string_view kChecksFailed = "\xD0\xA3\xD1\xE9\xCE\xB4\xCD\xA8\xB9\xFD\xA3\xBA";  // 校验未通过：
-constexpr std::string_view kWrongLength =
-    "\xBA\xC5\xC2\xEB\xD3\xA6\xCE\xAA" "15\xCE\xBB\xBB\xF2" "18\xCE\xBB\xA3\xAC\xCF\xD6\xCE\xAA";  // 号码应为15位或18位，现为
-constexpr std::string_view kDigits = "\xCE\xBB";  // 位
-constexpr std::string_view kBadCharacters =
-    "\xBA\xC5\xC2\xEB\xBA\xAC\xD3\xD0\xB2\xBB\xD4\xCA\xD0\xED\xB5\xC4\xD7\xD6\xB7\xFB";  // 号码含有不允许的字符
-constexpr std::string_view kBadDate = "\xB3\xF6\xC9\xFA\xC8\xD5\xC6\xDA\xCE\xDE\xD0\xA7";  // 出生日期无效
-constexpr std::string_view kCheckShouldBe = "\xD0\xA3\xD1\xE9\xC2\xEB\xD3\xA6\xCE\xAA";  // 校验码应为
-constexpr std::string_view kCheckIs = "\xA3\xAC\xBA\xC5\xC2\xEB\xD6\xD0\xCE\xAA";        // ，号码中为
-constexpr std::string_view kRegionCode = "\xB5\xD8\xC7\xF8\xB4\xFA\xC2\xEB";             // 地区代码
-constexpr std::string_view kNotInData = "\xB2\xBB\xD4\xDA\xCA\xFD\xBE\xDD\xD6\xD0";      // 不在数据中
-constexpr std::string_view kNotInstalled =
-    "\xB5\xD8\xC7\xF8\xCA\xFD\xBE\xDD\xCE\xB4\xB0\xB2\xD7\xB0\xA3\xA8" "areacodes.csv\xA3\xA9";  // 地区数据未安装（areacodes.csv）
-constexpr std::string_view kNoPresent =
-    "\xCA\xFD\xBE\xDD\xD6\xD0\xCE\xDE\xCF\xD6\xD0\xD0\xC7\xF8\xBB\xAE";  // 数据中无现行区划
-constexpr std::string_view kUnknownRegion = "\xCE\xB4\xD6\xAA\xB5\xD8\xC7\xF8";  // 未知地区
-constexpr std::string_view kNumberWord = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB";            // 身份证号码
-constexpr std::string_view kResultOf = "\xB5\xC4\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";              // 的查询结果
-// The year the codes of the first ID cards were given out in.
-constexpr int kFirstIssueYear = 1984;
-
-std::string two_digits(int n) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d", n);
-  return buffer;
-}
-
-// Codes that were given out on ID cards although areacodes.csv, which follows
-// the civil-affairs list, does not carry them (for the years they were used):
-// the statistical editions of the code list held them for years. 大兴安岭's
-// districts 加格达奇, 松岭, 新林 and 呼中 (232701-232704; 232701 is 漠河市
-// from 2018 on), 泰安's 岱岳区 before it became 370911 (370903), 三沙's
-// three island groups before 2020 (460321-460323) and the second numbering
-// of Hainan's directly governed counties (469034-469039). Named by their city
-// or province like the 市辖区 codes.
-constexpr std::uint32_t kUnlistedIssuedCodes[] = {232701, 232702, 232703, 232704, 370903, 460321, 460322,
-                                                  460323, 469034, 469035, 469036, 469037, 469038, 469039};
-
-// The 市辖区 code of a prefecture-level city: the city's urban districts as a
-// whole, xxxx01. Given out on ID cards but listed by no data file; only cities
-// have it (no 地区, 州 or 盟 ever did), so a code under a prefecture that was
-// never a city is not one.
-bool is_city_districts_code(const RegionCodes& codes, std::uint32_t code) {
-  if (code % 100 != 1) return false;
-  const auto cities = codes.records_of(code - 1);
-  return std::any_of(cities.begin(), cities.end(), [](const RegionRecord& r) {
-    return r.level == RegionLevel::kPrefecture && std::string_view(r.name).ends_with("市");
-  });
-}
-
-// The record that names a code the data does not carry for `year`: its city,
-// or for a code under no listed city (Hainan's 4690xx) its province.
-const RegionRecord* named_by_city(const RegionCodes& codes, std::uint32_t code, int year) {
-  for (std::uint32_t wider : {code / 100 * 100, code / 10000 * 10000}) {
-    const RegionRecord* r = codes.in_force(wider, year);
-    if (r != nullptr && r->level != RegionLevel::kCounty) return r;
-  }
-  return nullptr;
-}
-
-// Names the place of issue (and the present places) from the region code.
-void name_places(IdCardAnswer& a, const RegionCodes& codes) {
-  const std::uint32_t code = *parse_region_code(*a.id.region_code);
-  int year = a.id.birth ? std::max(a.id.birth->year, kFirstIssueYear) : codes.last_year();
-  year = std::min(year, codes.last_year());
-  bool exact = false;
-  const RegionRecord* record = codes.in_force(code, year, &exact);
-  // A city's 市辖区 code names the city in the years no county of its own held
-  // it (232701 was 大兴安岭's 加格达奇区 before it became 漠河市 in 2018).
-  if ((record == nullptr || !exact) && is_city_districts_code(codes, code)) {
-    record = named_by_city(codes, code, year);
-  } else if ((record == nullptr || !exact) &&
-             std::find(std::begin(kUnlistedIssuedCodes), std::end(kUnlistedIssuedCodes), code) !=
-                 std::end(kUnlistedIssuedCodes)) {
-    record = named_by_city(codes, code, year);
-  }
-  if (record == nullptr) {
-    // Unknown county: the province and prefecture may still be known.
-    for (std::uint32_t wider : {code / 100 * 100, code / 10000 * 10000}) {
-      if (wider == code) continue;
-      if (const RegionRecord* r = codes.in_force(wider, year)) {
-        a.issue_place = codes.full_name(*r, year);
-        a.name_year = year;
-        break;
-      }
-    }
-    a.problems.push_back(u8(kRegionCode) + *a.id.region_code + u8(kNotInData));
-    return;
-  }
-  a.region_known = true;
-  a.name_year = year;
-  a.issue_place = codes.full_name(*record, year);
-  for (const RegionRecord* now : codes.present(*record, year)) {
-    a.present_places.emplace_back(now->code, codes.full_name(*now, codes.last_year()));
-  }
-}
+constexpr std::string_view kNumberWord = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB";  // 身份证号码
+constexpr std::string_view kResultOf = "\xB5\xC4\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";    // 的查询结果
 
 }  // namespace
-
-std::string printable_number(std::string_view input) {
-  std::string out;
-  // Each character, one byte or several, gives one byte: itself or "?".
-  for (std::string_view ch : utf8_characters(utf8_prefix(input, 40))) {
-    const char c = ch[0];
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    out += ch.size() == 1 && alnum ? c : '?';
-  }
-  return out;
-}
-
-IdCardAnswer answer_id_card(std::string_view input, const RegionCodes* codes, const CivilDate& today) {
-  IdCardAnswer a;
-  a.id = parse_id_number(input, today);
-  a.data_installed = codes != nullptr;
-  const IdNumber& id = a.id;
-
-  a.sex = id.male ? u8(*id.male ? kMale : kFemale) : u8(kUnreadable);
-  if (id.birth) {
-    a.birth = std::to_string(id.birth->year) + u8(kYear) + two_digits(id.birth->month) + u8(kMonth) +
-              two_digits(id.birth->day) + u8(kDay) + (id.birth_ok ? "" : u8(kNoSuchDate));
-  } else {
-    a.birth = u8(kUnreadable);
-  }
-
-  if (!id.length_ok) {
-    a.problems.push_back(u8(kWrongLength) + std::to_string(id.length) + u8(kDigits));
-  } else if (!id.characters_ok) {
-    a.problems.push_back(u8(kBadCharacters));
-  }
-  if (id.region_code && codes != nullptr) name_places(a, *codes);
-  if (id.birth && !id.birth_ok) a.problems.push_back(u8(kBadDate));
-  if (!id.check_ok()) {
-    a.problems.push_back(u8(kCheckShouldBe) + std::string(1, *id.check_expected) + u8(kCheckIs) +
-                         printable_number(std::string(1, *id.check_given)));
-  }
-
-  if (codes == nullptr) {
-    a.issue = u8(kNotInstalled);
-    a.present = u8(kNotInstalled);
-  } else {
-    a.issue = a.issue_place.empty() ? (id.region_code ? u8(kUnknownRegion) : u8(kUnreadable)) : a.issue_place;
-    std::vector<std::string> names;
-    for (const auto& place : a.present_places) names.push_back(place.second);
-    a.present = !names.empty()        ? join(names, u8(kFullWidthSemicolon))
-                : a.region_known      ? u8(kNoPresent)
-                : id.region_code      ? u8(kUnknownRegion)
-                                      : u8(kUnreadable);
-  }
-  if (!a.problems.empty()) a.issue += u8(kFullWidthOpen) + u8(kChecksFailed) + join(a.problems, u8(kFullWidthSemicolon)) + u8(kFullWidthClose);
-  return a;
-}
 
 std::string id_card_page_body(const IdCardAnswer& a) {
   namespace s = chaxun::site;
@@ -194,46 +35,6 @@ std::string id_card_page_body(const IdCardAnswer& a) {
   body += s::kIdBlockEnd;
   body += "</tr>\r\n</table>";
   return body;
-}
-
-nlohmann::json id_card_json(const IdCardAnswer& a, const RegionCodes* codes) {
-  const IdNumber& id = a.id;
-  nlohmann::json j;
-  j["id"] = printable_number(id.number);
-  j["valid"] = a.problems.empty() && a.data_installed;
-  j["sex"] = id.male ? nlohmann::json(u8(*id.male ? kMale : kFemale)) : nlohmann::json();
-  if (id.birth) {
-    j["birth_date"] = std::to_string(id.birth->year) + "-" + two_digits(id.birth->month) + "-" +
-                      two_digits(id.birth->day);
-  } else {
-    j["birth_date"] = nullptr;
-  }
-  j["region_code"] = id.region_code ? nlohmann::json(*id.region_code) : nlohmann::json();
-  j["issue_place"] = a.issue_place.empty() ? nlohmann::json() : nlohmann::json(a.issue_place);
-  j["names_as_of"] = a.name_year == 0 ? nlohmann::json() : nlohmann::json(a.name_year);
-  nlohmann::json present = nlohmann::json::array();
-  for (const auto& [code, name] : a.present_places) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(code));
-    present.push_back({{"code", digits}, {"name", name}});
-  }
-  j["present_places"] = present;
-  nlohmann::json checks;
-  checks["length"] = id.length_ok;
-  checks["characters"] = id.characters_ok;
-  checks["birth_date"] = id.birth_ok;
-  checks["region"] = a.data_installed ? nlohmann::json(a.region_known) : nlohmann::json();
-  checks["check_character"] = id.check_ok();
-  checks["check_character_expected"] = id.check_expected ? nlohmann::json(std::string(1, *id.check_expected))
-                                                         : nlohmann::json();
-  j["checks"] = checks;
-  j["problems"] = a.problems;
-  if (id.upgraded) j["id18"] = *id.upgraded;
-  j["lines"] = {a.sex, a.birth, a.issue, a.present};
-  j["source"] = "areacodes.csv (github.com/yescallop/areacodes, CC0 1.0)";
-  j["data_date"] = codes != nullptr ? nlohmann::json(std::to_string(codes->last_year())) : nlohmann::json();
-  if (!a.data_installed) j["error"] = "areacodes.csv is not installed";
-  return j;
 }
 
 }  // namespace chaxun::sites

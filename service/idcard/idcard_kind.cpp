@@ -46,7 +46,9 @@ class IdCardKind final : public Kind {
       }
       if (request.method == "GET" && request.path == kApiPath) {
         const auto number = form_value(request.raw_query, "id").value_or("");
-        return json_response(id_card_json(answer_id_card(number, codes, today()), codes));
+        std::string json;
+        write_id_card_json(answer_id_card(number, codes, today()), codes, json);
+        return json_body_response(std::move(json));
       }
       return error_response(404, "not found");
     } catch (...) {

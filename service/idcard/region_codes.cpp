@@ -14,24 +14,24 @@
 namespace chaxun::sites {
 namespace {
 
-// The file's own words, written here in GBK and compared in UTF-8.
+// The file's own words (its header and its values).
 struct Words {
-  std::string code = u8("\xB4\xFA\xC2\xEB");                                  // 代码
-  std::string province = u8("\xD2\xBB\xBC\xB6\xD0\xD0\xD5\xFE\xC7\xF8");      // 一级行政区
-  std::string prefecture = u8("\xB6\xFE\xBC\xB6\xD0\xD0\xD5\xFE\xC7\xF8");    // 二级行政区
-  std::string name = u8("\xC3\xFB\xB3\xC6");                                  // 名称
-  std::string level = u8("\xBC\xB6\xB1\xF0");                                 // 级别
-  std::string status = u8("\xD7\xB4\xCC\xAC");                                // 状态
-  std::string first = u8("\xC6\xF4\xD3\xC3\xCA\xB1\xBC\xE4");                 // 启用时间
-  std::string end = u8("\xB1\xE4\xB8\xFC/\xC6\xFA\xD3\xC3\xCA\xB1\xBC\xE4");  // 变更/弃用时间
-  std::string successors = u8("\xD0\xC2\xB4\xFA\xC2\xEB");                    // 新代码
-  std::string directly_governed = u8("\xD6\xB1\xCF\xBD");                     // 直辖
-  std::string in_use = u8("\xD4\xDA\xD3\xC3");                                // 在用
-  std::string abolished = u8("\xC6\xFA\xD3\xC3");                             // 弃用
-  std::string changed = u8("\xB1\xE4\xB8\xFC");                               // 变更
-  std::string province_level = u8("\xCA\xA1\xBC\xB6");                        // 省级
-  std::string prefecture_level = u8("\xB5\xD8\xBC\xB6");                      // 地级
-  std::string county_level = u8("\xCF\xD8\xBC\xB6");                          // 县级
+  std::string code = "代码";
+  std::string province = "一级行政区";
+  std::string prefecture = "二级行政区";
+  std::string name = "名称";
+  std::string level = "级别";
+  std::string status = "状态";
+  std::string first = "启用时间";
+  std::string end = "变更/弃用时间";
+  std::string successors = "新代码";
+  std::string directly_governed = "直辖";
+  std::string in_use = "在用";
+  std::string abolished = "弃用";
+  std::string changed = "变更";
+  std::string province_level = "省级";
+  std::string prefecture_level = "地级";
+  std::string county_level = "县级";
   std::vector<std::string_view> header = {code, province, prefecture, name, level, status, first, end, successors};
 };
 

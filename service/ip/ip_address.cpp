@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 
+#include "encoding/lossy_text.h"
 #include "text/ascii.h"
 
 namespace chaxun::sites {
@@ -178,38 +181,48 @@ std::string_view ip_range_id(IpRange range) {
   return "reserved";
 }
 
-std::string_view ip_range_name_gbk(IpRange range) {
+std::string_view ip_range_name(IpRange range) {
   switch (range) {
     case IpRange::kPublic: return "";
-    case IpRange::kThisNetwork: return "\xB1\xBE\xCD\xF8\xC2\xE7\xB5\xD8\xD6\xB7";  // 本网络地址
+    case IpRange::kThisNetwork: return "本网络地址";
     case IpRange::kPrivate:
-      return "\xCB\xBD\xD3\xD0\xB5\xD8\xD6\xB7\xA3\xA8\xBE\xD6\xD3\xF2\xCD\xF8\xA3\xA9";  // 私有地址（局域网）
-    case IpRange::kSharedNat: return "\xD4\xCB\xD3\xAA\xC9\xCC\xBC\xB6NAT\xB9\xB2\xCF\xED\xB5\xD8\xD6\xB7";  // 运营商级NAT共享地址
-    case IpRange::kLoopback: return "\xB1\xBE\xBB\xFA\xBB\xD8\xBB\xB7\xB5\xD8\xD6\xB7";  // 本机回环地址
-    case IpRange::kLinkLocal: return "\xC1\xB4\xC2\xB7\xB1\xBE\xB5\xD8\xB5\xD8\xD6\xB7";  // 链路本地地址
-    case IpRange::kProtocol: return "IETF\xD0\xAD\xD2\xE9\xB7\xD6\xC5\xE4\xB5\xD8\xD6\xB7";  // IETF协议分配地址
-    case IpRange::kDocumentation: return "\xCE\xC4\xB5\xB5\xCA\xBE\xC0\xFD\xB5\xD8\xD6\xB7";  // 文档示例地址
-    case IpRange::kRelay6to4: return "6to4\xD6\xD0\xBC\xCC\xC8\xCE\xB2\xA5\xB5\xD8\xD6\xB7";  // 6to4中继任播地址
-    case IpRange::kBenchmarking: return "\xCD\xF8\xC2\xE7\xB2\xE2\xCA\xD4\xB5\xD8\xD6\xB7";  // 网络测试地址
-    case IpRange::kMulticast: return "\xD7\xE9\xB2\xA5\xB5\xD8\xD6\xB7";  // 组播地址
-    case IpRange::kReserved: return "\xB1\xA3\xC1\xF4\xB5\xD8\xD6\xB7";  // 保留地址
-    case IpRange::kBroadcast: return "\xB9\xE3\xB2\xA5\xB5\xD8\xD6\xB7";  // 广播地址
-    case IpRange::kUnspecified: return "\xCE\xB4\xD6\xB8\xB6\xA8\xB5\xD8\xD6\xB7";  // 未指定地址
-    case IpRange::kNat64: return "NAT64\xD7\xAA\xBB\xBB\xB5\xD8\xD6\xB7";  // NAT64转换地址
-    case IpRange::kDiscard: return "\xB6\xAA\xC6\xFA\xB5\xD8\xD6\xB7";  // 丢弃地址
-    case IpRange::kTeredo: return "Teredo\xCB\xED\xB5\xC0\xB5\xD8\xD6\xB7";  // Teredo隧道地址
-    case IpRange::kSixToFour: return "6to4\xCB\xED\xB5\xC0\xB5\xD8\xD6\xB7";  // 6to4隧道地址
+      return "私有地址（局域网）";
+    case IpRange::kSharedNat: return "运营商级NAT共享地址";
+    case IpRange::kLoopback: return "本机回环地址";
+    case IpRange::kLinkLocal: return "链路本地地址";
+    case IpRange::kProtocol: return "IETF协议分配地址";
+    case IpRange::kDocumentation: return "文档示例地址";
+    case IpRange::kRelay6to4: return "6to4中继任播地址";
+    case IpRange::kBenchmarking: return "网络测试地址";
+    case IpRange::kMulticast: return "组播地址";
+    case IpRange::kReserved: return "保留地址";
+    case IpRange::kBroadcast: return "广播地址";
+    case IpRange::kUnspecified: return "未指定地址";
+    case IpRange::kNat64: return "NAT64转换地址";
+    case IpRange::kDiscard: return "丢弃地址";
+    case IpRange::kTeredo: return "Teredo隧道地址";
+    case IpRange::kSixToFour: return "6to4隧道地址";
     case IpRange::kUniqueLocal:
-      return "\xCE\xA8\xD2\xBB\xB1\xBE\xB5\xD8\xB5\xD8\xD6\xB7\xA3\xA8\xBE\xD6\xD3\xF2\xCD\xF8\xA3\xA9";  // 唯一本地地址（局域网）
+      return "唯一本地地址（局域网）";
     case IpRange::kSiteLocal:
-      return "\xD5\xBE\xB5\xE3\xB1\xBE\xB5\xD8\xB5\xD8\xD6\xB7\xA3\xA8\xD2\xD1\xB7\xCF\xC6\xFA\xA3\xA9";  // 站点本地地址（已废弃）
+      return "站点本地地址（已废弃）";
   }
   return "";
 }
 
+std::string_view ip_range_name_gbk(IpRange range) {
+  constexpr auto kRanges = static_cast<std::size_t>(IpRange::kSiteLocal) + 1;  // kSiteLocal is the last range
+  static const std::array<std::string, kRanges> names = [] {
+    std::array<std::string, kRanges> out;
+    for (std::size_t i = 0; i < kRanges; ++i) out[i] = utf8_to_gbk_lossy(ip_range_name(static_cast<IpRange>(i)));
+    return out;
+  }();
+  return names[static_cast<std::size_t>(range)];
+}
+
 namespace {
 
-constexpr std::string_view kFullWidthSpace = "\xA1\xA1";  // full-width space
+constexpr std::string_view kFullWidthSpace = "\xA1\xA1";  // full-width space (GBK)
 
 std::string_view trim_query(std::string_view text) {
   for (;;) {

@@ -66,8 +66,10 @@ IpRange classify_ip(const IpAddress& address);
 // "link-local", "documentation", ...).
 std::string_view ip_range_id(IpRange range);
 
-// The range's name as shown on the pages (GBK), for example "私有地址（局域网）";
-// empty for kPublic.
+// The range's name (UTF-8), for example "私有地址（局域网）"; empty for kPublic.
+std::string_view ip_range_name(IpRange range);
+
+// ip_range_name as the pages show it (GBK), converted once.
 std::string_view ip_range_name_gbk(IpRange range);
 
 // What a caller asked for, taken apart.

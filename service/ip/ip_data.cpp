@@ -139,6 +139,18 @@ std::optional<Ip2RegionReader> Ip2RegionReader::open(const std::string& path, st
     }
     next_start = std::uint64_t{end} + 1;
   }
+  // top_[t]: the first entry starting at or above t << 16 (entries are in
+  // order, checked above).
+  reader.top_.resize((std::size_t{1} << 16) + 1);
+  std::uint32_t entry = 0;
+  for (std::uint32_t t = 0; t < reader.top_.size(); ++t) {
+    const std::uint64_t bound = std::uint64_t{t} << 16;
+    while (entry < reader.count_ &&
+           *view.u32le(std::size_t{reader.first_} + std::size_t{entry} * kIp2RegionEntry) < bound) {
+      ++entry;
+    }
+    reader.top_[t] = entry;
+  }
   const std::size_t tail = std::size_t{reader.first_} + std::size_t{reader.count_} * kIp2RegionEntry;
   reader.date_ = date_from_digits(*view.bytes(tail, view.size() - tail));
   return reader;
@@ -146,14 +158,28 @@ std::optional<Ip2RegionReader> Ip2RegionReader::open(const std::string& path, st
 
 std::optional<std::string_view> Ip2RegionReader::find_raw(std::uint32_t ip) const {
   const ByteView view = file_.view();
-  const auto entry = [&](std::uint32_t i) { return std::size_t{first_} + std::size_t{i} * kIp2RegionEntry; };
-  const long i = last_not_above(count_, ip, [&](std::uint32_t n) { return view.u32le(entry(n)).value_or(~0u); });
+  // The index, checked against the file's size once per look-up; its entries
+  // are then read without a check each.
+  const auto index = view.bytes(first_, std::size_t{count_} * kIp2RegionEntry);
+  if (!index) return std::nullopt;
+  const auto le32 = [&](std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(index->data() + at);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  };
+  // Only the entries starting within the address's 16-bit block are
+  // searched: every earlier one starts below the address, every later one
+  // above it.
+  const std::uint32_t low = top_.empty() ? 0 : top_[ip >> 16];
+  const std::uint32_t high = top_.empty() ? count_ : top_[(ip >> 16) + 1];
+  const long i = static_cast<long>(low) + last_not_above(high - low, ip, [&](std::uint32_t n) {
+                   return le32((std::size_t{low} + n) * kIp2RegionEntry);
+                 });
   if (i < 0) return std::nullopt;
-  const auto at = entry(static_cast<std::uint32_t>(i));
-  const auto end = view.u32le(at + 4);
-  const auto pointer = view.u32le(at + 8);
-  if (!end || !pointer || ip > *end || (*pointer >> 24) < 4) return std::nullopt;
-  return view.bytes((*pointer & 0xFFFFFF) + 4, (*pointer >> 24) - 4);
+  const std::size_t at = static_cast<std::size_t>(i) * kIp2RegionEntry;
+  const std::uint32_t end = le32(at + 4);
+  const std::uint32_t pointer = le32(at + 8);
+  if (ip > end || (pointer >> 24) < 4) return std::nullopt;
+  return view.bytes((pointer & 0xFFFFFF) + 4, (pointer >> 24) - 4);
 }
 
 std::optional<IpLocation> Ip2RegionReader::find(std::uint32_t ip) const {
@@ -354,11 +380,20 @@ std::optional<IpdbReader> IpdbReader::open(const std::string& path, std::string&
     ++reader.ipv4_ranges_;
     --reader.ipv6_ranges_;
   }
+  reader.v4_top_.resize(std::size_t{1} << 16);
+  for (std::uint32_t top = 0; top < (1u << 16); ++top) {
+    const auto value = reader.descend(reader.v4_root_, 16, [top](int i) { return (top >> (15 - i)) & 1; });
+    if (!value) {
+      reader.v4_top_.clear();
+      break;
+    }
+    reader.v4_top_[top] = *value;
+  }
   return reader;
 }
 
 template <typename Bit>
-std::optional<std::string_view> IpdbReader::walk(std::uint32_t from, int count, Bit bit) const {
+std::optional<std::uint32_t> IpdbReader::descend(std::uint32_t from, int count, Bit bit) const {
   const ByteView view = file_.view();
   std::uint32_t node = from;
   for (int i = 0; i < count && node < node_count_; ++i) {
@@ -366,15 +401,26 @@ std::optional<std::string_view> IpdbReader::walk(std::uint32_t from, int count, 
     if (!next) return std::nullopt;
     node = *next;
   }
-  if (node <= node_count_) return std::nullopt;
-  const std::size_t at = data_ + (node - node_count_);
+  return node;
+}
+
+std::optional<std::string_view> IpdbReader::record_of(std::optional<std::uint32_t> value) const {
+  if (!value || *value <= node_count_) return std::nullopt;
+  const ByteView view = file_.view();
+  const std::size_t at = data_ + (*value - node_count_);
   const auto length = view.u16be(at);
   if (!length) return std::nullopt;
   return view.bytes(at + 2, *length);
 }
 
+template <typename Bit>
+std::optional<std::string_view> IpdbReader::walk(std::uint32_t from, int count, Bit bit) const {
+  return record_of(descend(from, count, bit));
+}
+
 std::optional<std::string_view> IpdbReader::find_raw(std::uint32_t ip) const {
-  return walk(v4_root_, 32, [ip](int i) { return (ip >> (31 - i)) & 1; });
+  if (v4_top_.empty()) return walk(v4_root_, 32, [ip](int i) { return (ip >> (31 - i)) & 1; });
+  return walk(v4_top_[ip >> 16], 16, [ip](int i) { return (ip >> (15 - i)) & 1; });
 }
 
 std::optional<std::string_view> IpdbReader::find_raw(const std::array<std::uint8_t, 16>& ip) const {
@@ -394,7 +440,9 @@ std::optional<IpLocation> IpdbReader::location(std::optional<std::string_view> r
     fields[static_cast<std::size_t>(n)] = record->substr(start, tab - start);
     start = tab + 1;
   }
-  const auto field = [&](int index) { return index >= 0 ? std::string(fields[static_cast<std::size_t>(index)]) : std::string(); };
+  const auto field = [&](int index) {
+    return index >= 0 ? fields[static_cast<std::size_t>(index)] : std::string_view();
+  };
   IpLocation out{field(country_), field(province_), field(city_), field(district_),
                  field(isp_),     field(owner_),    field(country_code_), {}};
   if (out.country_code.empty() && !is_country_name(out.country)) out.area = std::exchange(out.country, {});

@@ -10,22 +10,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/common/mapped_file.h"
 
 namespace chaxun::sites {
 
-// One location, UTF-8. Any field may be empty.
+// One location, UTF-8. Any field may be empty. The texts are views into the
+// data file of the reader that found them: valid while that reader lives.
 struct IpLocation {
-  std::string country{};       // a country only ("美国", "中国")
-  std::string province{};      // province or state ("江苏", "弗吉尼亚州")
-  std::string city{};
-  std::string district{};
-  std::string isp{};           // the network's carrier or owner ("电信", "AT&T")
-  std::string owner{};         // a note on the range's user ("DNS服务器")
-  std::string country_code{};  // ISO 3166-1 alpha-2 ("CN", "US"), as the data gives it
-  std::string area{};          // what the data names instead of a country: a region
-                               // wider than one ("亚太地区") or no place ("IANA", "保留地址")
+  std::string_view country{};       // a country only ("美国", "中国")
+  std::string_view province{};      // province or state ("江苏", "弗吉尼亚州")
+  std::string_view city{};
+  std::string_view district{};
+  std::string_view isp{};           // the network's carrier or owner ("电信", "AT&T")
+  std::string_view owner{};         // a note on the range's user ("DNS服务器")
+  std::string_view country_code{};  // ISO 3166-1 alpha-2 ("CN", "US"), as the data gives it
+  std::string_view area{};          // what the data names instead of a country: a region
+                                    // wider than one ("亚太地区") or no place ("IANA", "保留地址")
 
   bool operator==(const IpLocation&) const = default;
 };
@@ -58,6 +60,9 @@ class Ip2RegionReader {
   MappedFile file_;
   std::uint32_t first_ = 0;
   std::uint32_t count_ = 0;
+  // Per 16-bit block t of addresses, the first entry starting at or above
+  // t << 16 (65537 values, the last one count_).
+  std::vector<std::uint32_t> top_;
   std::string date_;
 };
 
@@ -109,6 +114,12 @@ class IpdbReader {
   // at a leaf; nullopt when the walk ends on a node or on no data.
   template <typename Bit>
   std::optional<std::string_view> walk(std::uint32_t from, int count, Bit bit) const;
+  // The node or leaf value reached from `from` by the `count` bits of
+  // `bit(i)`, stopping at a leaf; nullopt when a node cannot be read.
+  template <typename Bit>
+  std::optional<std::uint32_t> descend(std::uint32_t from, int count, Bit bit) const;
+  // The record a leaf value points at; nullopt for a node, no data, or none.
+  std::optional<std::string_view> record_of(std::optional<std::uint32_t> value) const;
   std::optional<IpLocation> location(std::optional<std::string_view> record) const;
 
   MappedFile file_;
@@ -116,6 +127,9 @@ class IpdbReader {
   std::size_t data_ = 0;   // offset of the data area
   std::uint32_t node_count_ = 0;
   std::uint32_t v4_root_ = 0;  // the child value at ::ffff:0:0/96
+  // The value reached from v4_root_ by each 16-bit IPv4 prefix (empty when it
+  // could not be built): an IPv4 look-up walks only the last 16 bits.
+  std::vector<std::uint32_t> v4_top_;
   std::uint32_t records_ = 0;
   std::uint32_t ipv4_ranges_ = 0;
   std::uint32_t ipv6_ranges_ = 0;

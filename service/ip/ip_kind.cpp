@@ -5,7 +5,7 @@
 #include "lookups/site_contract.h"
 #include "service/common/form.h"
 #include "service/common/responses.h"
-#include "service/ip/ip_answer.h"
+#include "service/ip/ip_page.h"
 
 namespace chaxun::sites {
 namespace {

@@ -6,6 +6,7 @@
 #include "encoding/lossy_text.h"
 #include "lookups/site_contract.h"
 #include "service/common/responses.h"
+#include "service/phone/phone_json.h"
 
 namespace chaxun::sites::phone {
 namespace {
@@ -45,21 +46,6 @@ std::array<std::string, 5> mobile_values(const MobileAnswer& answer) {
 
 std::string source_line(const MobileAnswer& answer) {
   return answer.source.empty() ? std::string() : std::string(kSourceLabel) + answer.source + " " + answer.data_date;
-}
-
-nlohmann::json mobile_fields(const MobileAnswer& answer) {
-  return {{"query", answer.query},         {"number", answer.number},
-          {"prefix", answer.prefix},       {"province", answer.province},
-          {"city", answer.city},           {"place", answer.place},
-          {"card_type", answer.card_type}, {"number_kind", kind_code(answer.number_kind)},
-          {"number_kind_name", kind_name(answer.number_kind)}, {"area_code", answer.area_code},
-          {"postal_code", answer.postal_code},
-          {"found", answer.outcome == MobileAnswer::Outcome::kFound},
-          {"source", answer.source},       {"data_date", answer.data_date}};
-}
-
-nlohmann::json error_fields(std::string_view query, std::string_view error) {
-  return {{"query", query}, {"error", error}};
 }
 
 }  // namespace
@@ -130,54 +116,32 @@ Response area_code_text(const AreaCodeAnswer& answer) {
 }
 
 Response mobile_json(const MobileAnswer& answer) {
-  switch (answer.outcome) {
-    case MobileAnswer::Outcome::kInvalid:
-      return json_response(error_fields(answer.query, answer.problem), 400);
-    case MobileAnswer::Outcome::kNoData: {
-      auto fields = mobile_fields(answer);
-      fields["error"] = "phone data is not installed";
-      return json_response(fields, 503);
-    }
-    default:
-      return json_response(mobile_fields(answer));
-  }
+  const int status = answer.outcome == MobileAnswer::Outcome::kInvalid  ? 400
+                     : answer.outcome == MobileAnswer::Outcome::kNoData ? 503
+                                                                        : 200;
+  std::string body;
+  write_mobile_json(answer, body);
+  return json_body_response(std::move(body), status);
 }
 
 Response area_code_json(const AreaCodeAnswer& answer) {
   using Outcome = AreaCodeAnswer::Outcome;
+  int status = 200;
   switch (answer.outcome) {
     case Outcome::kUsage:
-      return json_response(error_fields(answer.query, "give an area code such as 0519 or 0519-88888888"), 400);
-    case Outcome::kInvalid:
-      return json_response(error_fields(answer.query, answer.problem), 400);
-    case Outcome::kNoData:
-      return json_response(error_fields(answer.query, "area code data is not installed"), 503);
-    case Outcome::kUnknown: {
-      auto fields = error_fields(answer.query, "unknown area code");
-      fields["area_code"] = answer.area_code;
-      return json_response(fields, 404);
-    }
-    case Outcome::kNotAreaCode: {
-      auto fields = error_fields(answer.query, "not a Chinese area code");
-      fields["area_code"] = answer.area_code;
-      return json_response(fields, 404);
-    }
+    case Outcome::kInvalid: status = 400; break;
+    case Outcome::kNoData: status = 503; break;
+    case Outcome::kUnknown:
+    case Outcome::kNotAreaCode: status = 404; break;
     case Outcome::kMobile:
-      if (answer.mobile.outcome == MobileAnswer::Outcome::kInvalid) return mobile_json(answer.mobile);
-      return json_response({{"query", answer.query}, {"mobile", mobile_fields(answer.mobile)}},
-                           answer.mobile.outcome == MobileAnswer::Outcome::kNoData ? 503 : 200);
-    case Outcome::kFound:
+      if (answer.mobile.outcome == MobileAnswer::Outcome::kInvalid) status = 400;
+      if (answer.mobile.outcome == MobileAnswer::Outcome::kNoData) status = 503;
       break;
+    case Outcome::kFound: break;
   }
-  nlohmann::json places = nlohmann::json::array();
-  for (const auto& place : answer.places)
-    places.push_back({{"province", place.province}, {"city", place.city}, {"postal_code", place.postal_code}});
-  return json_response({{"query", answer.query},
-                        {"area_code", answer.area_code},
-                        {"places", places},
-                        {"geocode", answer.geocode},
-                        {"source", answer.source},
-                        {"data_date", answer.data_date}});
+  std::string body;
+  write_area_code_json(answer, body);
+  return json_body_response(std::move(body), status);
 }
 
 }  // namespace chaxun::sites::phone

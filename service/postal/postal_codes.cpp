@@ -11,23 +11,12 @@
 namespace chaxun::sites {
 namespace {
 
-// Administrative suffixes, longest first, UTF-8.
+// Administrative suffixes, longest first.
 const std::vector<std::string>& suffixes() {
-  static const std::vector<std::string> list = [] {
-    std::vector<std::string> gbk = {
-        "\xCC\xD8\xB1\xF0\xD0\xD0\xD5\xFE\xC7\xF8",  // 特别行政区
-        "\xD7\xD4\xD6\xCE\xC7\xF8",                  // 自治区
-        "\xD7\xD4\xD6\xCE\xD6\xDD",                  // 自治州
-        "\xD7\xD4\xD6\xCE\xCF\xD8",                  // 自治县
-        "\xD7\xD4\xD6\xCE\xC6\xEC",                  // 自治旗
-        "\xB5\xD8\xC7\xF8",                          // 地区
-        "\xCA\xA1", "\xCA\xD0", "\xCF\xD8", "\xC7\xF8",  // 省 市 县 区
-        "\xC6\xEC", "\xC3\xCB", "\xD6\xDD",              // 旗 盟 州
-    };
-    std::vector<std::string> out;
-    for (const auto& s : gbk) out.push_back(gbk_to_utf8_lossy(s));
-    return out;
-  }();
+  static const std::vector<std::string> list = {
+      "特别行政区", "自治区", "自治州", "自治县", "自治旗", "地区",
+      "省", "市", "县", "区", "旗", "盟", "州",
+  };
   return list;
 }
 

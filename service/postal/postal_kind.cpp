@@ -70,7 +70,9 @@ class PostalKind final : public Kind {
       if (request.method == "GET" && request.path == kApiPath) {
         const auto q = form_value(request.raw_query, "q").value_or("");
         const auto a = answer_postal(postal_words(is_utf8(q) ? q : gbk_to_utf8_lossy(q)), codes, regions, true);
-        return json_response(postal_json(a));
+        std::string json;
+        write_postal_json(a, json);
+        return json_body_response(std::move(json));
       }
       return error_response(404, "not found");
     } catch (...) {

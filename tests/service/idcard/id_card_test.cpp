@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "encoding/lossy_text.h"
 #include "lookups/pages/id_card.h"
 #include "lookups/site_contract.h"

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +94,49 @@ TEST(RealIpData, Ip2Region) {
   EXPECT_EQ(google->country, utf8("\xC3\xC0\xB9\xFA"));  // 美国
   EXPECT_EQ(google->isp, "Level3");
   EXPECT_TRUE(reader->find(0xFFFFFFFF));
+}
+
+// The reader searches only the entries of an address's 16-bit block: at
+// every block edge and at both ends of sampled ranges it finds the entry a
+// plain search over the whole index finds.
+TEST(RealIpData, Ip2RegionBlockSearchMatchesTheWholeIndex) {
+  const std::string path = test::real_data_file("ip2region.db");
+  if (path.empty()) GTEST_SKIP() << "CHAXUN_DATA_DIR/ip2region.db not installed";
+  std::string error;
+  const auto reader = Ip2RegionReader::open(path, error);
+  ASSERT_TRUE(reader) << error;
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto le32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(file[at + static_cast<std::size_t>(k)]);
+    return v;
+  };
+  const std::size_t first = le32(0);
+  const std::size_t count = (le32(4) - first) / 12 + 1;
+  std::vector<std::uint32_t> starts(count);
+  for (std::size_t i = 0; i < count; ++i) starts[i] = le32(first + i * 12);
+  const auto expected = [&](std::uint32_t ip) -> std::optional<std::string_view> {
+    const auto after = std::upper_bound(starts.begin(), starts.end(), ip);
+    if (after == starts.begin()) return std::nullopt;
+    const std::size_t at = first + static_cast<std::size_t>(after - starts.begin() - 1) * 12;
+    const std::uint32_t pointer = le32(at + 8);
+    if (ip > le32(at + 4)) return std::nullopt;
+    return std::string_view(file).substr((pointer & 0xFFFFFF) + 4, (pointer >> 24) - 4);
+  };
+  std::vector<std::uint32_t> addresses = {0, 0xFFFFFFFF};
+  for (std::uint32_t block = 1; block < (1u << 16); block += 251) {
+    addresses.push_back(block << 16);
+    addresses.push_back((block << 16) - 1);
+  }
+  for (std::size_t i = 0; i < count; i += 997) {
+    addresses.push_back(starts[i]);
+    addresses.push_back(le32(first + i * 12 + 4));
+  }
+  for (const std::uint32_t ip : addresses) {
+    SCOPED_TRACE(ip);
+    EXPECT_EQ(reader->find_raw(ip), expected(ip));
+  }
 }
 
 // A copy of a real file cut short loses its index: refused, naming the file.
