@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "query/engine.h"
 #include "query/output.h"
 #include "query/pipeline.h"
+#include "update/data_dir.h"
 
 using namespace chaxun::query;
 
@@ -387,8 +389,10 @@ int run_csv(const CommandLine& line, const Engine& engine, int jobs) {
 int main(int argc, char** argv) {
   const char* env_data_dir = std::getenv("CHAXUN_DATA_DIR");
   std::string error;
+  // Without --data, the data directory is chosen as chaxun-sites chooses it.
+  const std::string default_dir = chaxun::data::data_dir_for_this_run(std::nullopt, CHAXUN_DEFAULT_DATA_DIR);
   const auto line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc),
-                                       env_data_dir != nullptr ? env_data_dir : "", CHAXUN_DEFAULT_DATA_DIR, error);
+                                       env_data_dir != nullptr ? env_data_dir : "", default_dir, error);
   if (!line) {
     message(error + "\nTry 'chaxun-query --help' for more information.");
     return kUsage;
