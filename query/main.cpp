@@ -163,6 +163,7 @@ class LineBatches {
 
 int run_lookup(const CommandLine& line, const Engine& engine, const FormatOptions& format, int jobs) {
   std::atomic<bool> unanswered{false};
+  const bool with_summary = uses_summary(format);
   const auto answer_lines = [&](std::string_view batch, std::string& out) {
     std::vector<Item> items;
     std::size_t start = 0;
@@ -172,7 +173,7 @@ int run_lookup(const CommandLine& line, const Engine& engine, const FormatOption
       std::string_view text = batch.substr(start, end - start);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
       const QueryKind kind = line.kind ? *line.kind : detect_kind(text);
-      items.push_back(Item{text, engine.answer(kind, text)});
+      items.push_back(Item{text, engine.answer(kind, text, with_summary)});
       if (!items.back().answer.ok) unanswered = true;
       start = end + 1;
     }
@@ -184,7 +185,7 @@ int run_lookup(const CommandLine& line, const Engine& engine, const FormatOption
     std::vector<Item> items;
     for (const std::string& query : line.queries) {
       const QueryKind kind = line.kind ? *line.kind : detect_kind(query);
-      items.push_back(Item{query, engine.answer(kind, query)});
+      items.push_back(Item{query, engine.answer(kind, query, with_summary)});
       if (!items.back().answer.ok) unanswered = true;
     }
     std::string out;
