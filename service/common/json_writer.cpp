@@ -4,16 +4,26 @@
 #include <charconv>
 
 namespace chaxun::sites {
+namespace {
 
-void JsonWriter::separate() {
+void append_json_string_body(std::string_view text, std::string& out);
+
+}  // namespace
+
+bool JsonWriter::comma_due() {
   if (after_key_) {
     after_key_ = false;
-    return;
+    return false;
   }
-  if (depth_ == 0) return;
+  if (depth_ == 0) return false;
   const std::uint64_t bit = level_bit();
-  if (filled_ & bit) out_ += ',';
+  const bool due = (filled_ & bit) != 0;
   filled_ |= bit;
+  return due;
+}
+
+void JsonWriter::separate() {
+  if (comma_due()) out_ += ',';
 }
 
 void JsonWriter::open(char bracket) {
@@ -48,12 +58,41 @@ JsonWriter& JsonWriter::end_array() {
   return *this;
 }
 
+void JsonWriter::name_and(std::string_view name, std::string_view tail) {
+  // Keys are short: the separator, the quoted name and what follows it go
+  // out in one append (a longer name in several).
+  char piece[64];
+  std::size_t n = 0;
+  if (comma_due()) piece[n++] = ',';
+  piece[n++] = '"';
+  if (n + name.size() + tail.size() > sizeof piece) {
+    out_.append(piece, n);
+    out_ += name;
+    out_ += tail;
+    return;
+  }
+  name.copy(piece + n, name.size());
+  n += name.size();
+  tail.copy(piece + n, tail.size());
+  n += tail.size();
+  out_.append(piece, n);
+}
+
 JsonWriter& JsonWriter::key(std::string_view name) {
-  separate();
-  out_ += '"';
-  out_ += name;
-  out_ += "\":";
+  name_and(name, "\":");
   after_key_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::field(std::string_view name, bool value) {
+  name_and(name, value ? "\":true" : "\":false");
+  return *this;
+}
+
+JsonWriter& JsonWriter::field(std::string_view name, std::string_view text) {
+  name_and(name, "\":\"");
+  append_json_string_body(text, out_);
+  out_ += '"';
   return *this;
 }
 
@@ -130,11 +169,10 @@ constexpr std::array<bool, 256> kPlain = [] {
   return plain;
 }();
 
-}  // namespace
-
-void append_json_string(std::string_view text, std::string& out) {
+// append_json_string without the quotes.
+void append_json_string_body(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
+  if (text.empty()) return;  // many of the answers' fields are
   std::size_t i = 0;
   while (i < text.size()) {
     // A run of bytes written as they are (printable ASCII other than '"' and
@@ -180,6 +218,13 @@ void append_json_string(std::string_view text, std::string& out) {
     out += "\xEF\xBF\xBD";
     i += prefix;
   }
+}
+
+}  // namespace
+
+void append_json_string(std::string_view text, std::string& out) {
+  out += '"';
+  append_json_string_body(text, out);
   out += '"';
 }
 
