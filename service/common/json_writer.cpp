@@ -6,6 +6,63 @@
 namespace chaxun::sites {
 namespace {
 
+// The length of the valid UTF-8 sequence at text[i], or 0 when it is not one;
+// `valid_prefix` gets how many of its bytes could still begin a valid sequence
+// (at least 1), which is what one U+FFFD replaces.
+inline std::size_t utf8_sequence(std::string_view text, std::size_t i, std::size_t& valid_prefix) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  valid_prefix = 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;   // no overlong forms
+    if (c == 0xED) high = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;   // no overlong forms
+    if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (i + k >= text.size()) return 0;
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+    valid_prefix = k + 1;
+  }
+  return length;
+}
+
+// Per byte: true for printable ASCII other than '"' and '\\', which is
+// written as it is.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// The end of the run of bytes from `i` that are written as they are
+// (printable ASCII other than '"' and '\\', and whole UTF-8 sequences).
+std::size_t plain_run(std::string_view text, std::size_t i) {
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (kPlain[c]) {
+      ++i;
+      continue;
+    }
+    if (c < 0x80) break;
+    std::size_t prefix = 1;
+    const std::size_t length = utf8_sequence(text, i, prefix);
+    if (length == 0) break;
+    i += length;
+  }
+  return i;
+}
+
 void append_json_string_body(std::string_view text, std::string& out);
 
 }  // namespace
@@ -90,6 +147,24 @@ JsonWriter& JsonWriter::field(std::string_view name, bool value) {
 }
 
 JsonWriter& JsonWriter::field(std::string_view name, std::string_view text) {
+  // Most members are a short name and a short text with nothing to escape:
+  // those go out in one append.
+  char piece[128];
+  if (name.size() + text.size() + 6 <= sizeof piece && plain_run(text, 0) == text.size()) {
+    std::size_t n = 0;
+    if (comma_due()) piece[n++] = ',';
+    piece[n++] = '"';
+    name.copy(piece + n, name.size());
+    n += name.size();
+    piece[n++] = '"';
+    piece[n++] = ':';
+    piece[n++] = '"';
+    text.copy(piece + n, text.size());
+    n += text.size();
+    piece[n++] = '"';
+    out_.append(piece, n);
+    return *this;
+  }
   name_and(name, "\":\"");
   append_json_string_body(text, out_);
   out_ += '"';
@@ -130,66 +205,14 @@ JsonWriter& JsonWriter::strings(const std::vector<std::string>& texts) {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at text[i], or 0 when it is not one;
-// `valid_prefix` gets how many of its bytes could still begin a valid sequence
-// (at least 1), which is what one U+FFFD replaces.
-inline std::size_t utf8_sequence(std::string_view text, std::size_t i, std::size_t& valid_prefix) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  valid_prefix = 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    if (c == 0xE0) low = 0xA0;   // no overlong forms
-    if (c == 0xED) high = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    if (c == 0xF0) low = 0x90;   // no overlong forms
-    if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (i + k >= text.size()) return 0;
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
-    valid_prefix = k + 1;
-  }
-  return length;
-}
-
-// Per byte: true for printable ASCII other than '"' and '\\', which is
-// written as it is.
-constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-  return plain;
-}();
-
 // append_json_string without the quotes.
 void append_json_string_body(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   if (text.empty()) return;  // many of the answers' fields are
   std::size_t i = 0;
   while (i < text.size()) {
-    // A run of bytes written as they are (printable ASCII other than '"' and
-    // '\\', and whole UTF-8 sequences) goes out in one append.
-    std::size_t run = i;
-    while (run < text.size()) {
-      const auto c = static_cast<unsigned char>(text[run]);
-      if (kPlain[c]) {
-        ++run;
-        continue;
-      }
-      if (c < 0x80) break;
-      std::size_t prefix = 1;
-      const std::size_t length = utf8_sequence(text, run, prefix);
-      if (length == 0) break;
-      run += length;
-    }
+    // A run of bytes written as they are goes out in one append.
+    const std::size_t run = plain_run(text, i);
     out.append(text.data() + i, run - i);
     i = run;
     if (i == text.size()) break;
