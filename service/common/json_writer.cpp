@@ -55,6 +55,14 @@ std::size_t plain_run(std::string_view text, std::size_t i) {
       continue;
     }
     if (c < 0x80) break;
+    // The usual CJK character: a lead byte with no narrower bounds on its
+    // first continuation byte (not E0, not ED) and two continuation bytes.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && text.size() - i > 2 &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
     std::size_t prefix = 1;
     const std::size_t length = utf8_sequence(text, i, prefix);
     if (length == 0) break;
