@@ -189,7 +189,7 @@ Engine::Engine(std::string data_dir, bool resolve) : data_(std::make_unique<Data
 
 Engine::~Engine() = default;
 
-Answer Engine::answer(QueryKind kind, std::string_view query) const {
+Answer Engine::answer(QueryKind kind, std::string_view query, bool with_summary) const {
   Answer out;
   out.kind = kind;
   // Room for the largest usual answer object, so that writing it does not
@@ -210,7 +210,7 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
         s::phone::write_mobile_json(a, out.json);
         out.ok = a.outcome == s::phone::MobileAnswer::Outcome::kFound;
         if (out.ok) {
-          out.summary = mobile_summary(a);
+          if (with_summary) out.summary = mobile_summary(a);
         } else if (a.outcome == s::phone::MobileAnswer::Outcome::kNotInData) {
           out.error = "the number's range is not in the data (" + a.card_type + ")";
         } else {
@@ -224,11 +224,13 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
         using Outcome = s::phone::AreaCodeAnswer::Outcome;
         if (a.outcome == Outcome::kFound) {
           out.ok = true;
-          for (const auto& place : a.places) join(out.summary, s::phone::place_name(place.province, place.city), "；");
-          if (out.summary.empty()) out.summary = a.geocode;
+          if (with_summary) {
+            for (const auto& place : a.places) join(out.summary, s::phone::place_name(place.province, place.city), "；");
+            if (out.summary.empty()) out.summary = a.geocode;
+          }
         } else if (a.outcome == Outcome::kMobile && a.mobile.outcome == s::phone::MobileAnswer::Outcome::kFound) {
           out.ok = true;
-          out.summary = mobile_summary(a.mobile);
+          if (with_summary) out.summary = mobile_summary(a.mobile);
         } else {
           out.error = error_or(a.outcome == Outcome::kMobile ? s::phone::mobile_error(a.mobile)
                                                              : s::phone::area_code_error(a));
@@ -248,7 +250,7 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
         const std::string_view error = s::ip_error(a);
         out.ok = error.empty();
         if (out.ok) {
-          out.summary = ip_summary(a);
+          if (with_summary) out.summary = ip_summary(a);
         } else {
           out.error = std::string(error);
         }
@@ -260,7 +262,7 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
         s::write_id_card_json(a, codes, out.json);
         out.ok = id_valid(a);
         if (out.ok) {
-          out.summary = id_summary(a);
+          if (with_summary) out.summary = id_summary(a);
         } else if (!a.data_installed) {
           out.error = std::string(kRegionFile) + " is not installed";
         } else {
@@ -275,6 +277,7 @@ Answer Engine::answer(QueryKind kind, std::string_view query) const {
         const auto a = s::answer_postal(s::postal_words(text), codes, regions, true);
         s::write_postal_json(a, out.json);
         out.ok = a.shape == s::PostalAnswer::Shape::kFound || a.shape == s::PostalAnswer::Shape::kStreetLevel;
+        if (out.ok && !with_summary) break;
         std::string rows;
         for (const std::string& row : s::postal_rows(a)) join(rows, row, "；");
         (out.ok ? out.summary : out.error) = rows.empty() ? std::string("no answer") : rows;

@@ -26,8 +26,10 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // The answer to `query` asked as `kind` (kDomain is asked as kIp; kEmpty
-  // and kUnknown give an answer saying so). Never throws.
-  Answer answer(QueryKind kind, std::string_view query) const;
+  // and kUnknown give an answer saying so). Without `with_summary` the
+  // answer's summary is left empty (it costs a string per query, and JSON
+  // Lines does not write it); every other member is the same. Never throws.
+  Answer answer(QueryKind kind, std::string_view query, bool with_summary = true) const;
 
   // The bracket text for a token the annotate scanner found: the summary of
   // its answer, or "" when it has none (an unknown range, an invalid ID

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,11 @@ class LineBatches {
 
 int run_lookup(const CommandLine& line, const Engine& engine, const FormatOptions& format, int jobs) {
   std::atomic<bool> unanswered{false};
+  const bool with_summary = uses_summary(format);
+  // Only text lays out a batch as one table; the other formats write each
+  // answer as soon as it is made, so that one answer's buffers are reused
+  // for the next instead of a batch's worth being held.
+  const bool whole_batch = format.format == Format::kText;
   const auto answer_lines = [&](std::string_view batch, std::string& out) {
     std::vector<Item> items;
     std::size_t start = 0;
@@ -172,11 +178,16 @@ int run_lookup(const CommandLine& line, const Engine& engine, const FormatOption
       std::string_view text = batch.substr(start, end - start);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
       const QueryKind kind = line.kind ? *line.kind : detect_kind(text);
-      items.push_back(Item{text, engine.answer(kind, text)});
-      if (!items.back().answer.ok) unanswered = true;
+      Item item{text, engine.answer(kind, text, with_summary)};
+      if (!item.answer.ok) unanswered = true;
+      if (whole_batch) {
+        items.push_back(std::move(item));
+      } else {
+        format_items(std::span(&item, 1), format, out);
+      }
       start = end + 1;
     }
-    format_items(items, format, out);
+    if (whole_batch) format_items(items, format, out);
   };
   if (!write_all(format_header(format))) return kUsage;
   std::string error;
@@ -184,7 +195,7 @@ int run_lookup(const CommandLine& line, const Engine& engine, const FormatOption
     std::vector<Item> items;
     for (const std::string& query : line.queries) {
       const QueryKind kind = line.kind ? *line.kind : detect_kind(query);
-      items.push_back(Item{query, engine.answer(kind, query)});
+      items.push_back(Item{query, engine.answer(kind, query, with_summary)});
       if (!items.back().answer.ok) unanswered = true;
     }
     std::string out;

@@ -213,6 +213,11 @@ const std::vector<std::string>& default_fields() {
   return fields;
 }
 
+bool uses_summary(const FormatOptions& options) {
+  if (options.fields.empty()) return options.format != Format::kJsonLines;
+  return std::find(options.fields.begin(), options.fields.end(), "answer") != options.fields.end();
+}
+
 std::string format_header(const FormatOptions& options) {
   if (options.format != Format::kCsv && options.format != Format::kTsv) return {};
   const std::vector<std::string>& fields = options.fields.empty() ? default_fields() : options.fields;

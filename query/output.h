@@ -43,6 +43,11 @@ struct FormatOptions {
   bool color = false;               // text only: ANSI colours
 };
 
+// True when format_items writes the "answer" field (the summary) in
+// `options`' format: text, CSV and TSV by default, and any format whose
+// --fields names it. JSON Lines' whole object does not hold it.
+bool uses_summary(const FormatOptions& options);
+
 // The header line of CSV and TSV (field names, then the line end); "" for the
 // other formats.
 std::string format_header(const FormatOptions& options);

@@ -4,91 +4,6 @@
 #include <charconv>
 
 namespace chaxun::sites {
-
-void JsonWriter::separate() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (depth_ == 0) return;
-  const std::uint64_t bit = level_bit();
-  if (filled_ & bit) out_ += ',';
-  filled_ |= bit;
-}
-
-void JsonWriter::open(char bracket) {
-  separate();
-  out_ += bracket;
-  ++depth_;
-  filled_ &= ~level_bit();
-}
-
-void JsonWriter::close(char bracket) {
-  out_ += bracket;
-  if (depth_ > 0) --depth_;
-}
-
-JsonWriter& JsonWriter::begin_object() {
-  open('{');
-  return *this;
-}
-
-JsonWriter& JsonWriter::end_object() {
-  close('}');
-  return *this;
-}
-
-JsonWriter& JsonWriter::begin_array() {
-  open('[');
-  return *this;
-}
-
-JsonWriter& JsonWriter::end_array() {
-  close(']');
-  return *this;
-}
-
-JsonWriter& JsonWriter::key(std::string_view name) {
-  separate();
-  out_ += '"';
-  out_ += name;
-  out_ += "\":";
-  after_key_ = true;
-  return *this;
-}
-
-JsonWriter& JsonWriter::string(std::string_view text) {
-  separate();
-  append_json_string(text, out_);
-  return *this;
-}
-
-JsonWriter& JsonWriter::boolean(bool value) {
-  separate();
-  out_ += value ? "true" : "false";
-  return *this;
-}
-
-JsonWriter& JsonWriter::integer(std::int64_t value) {
-  separate();
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out_.append(digits, end);
-  return *this;
-}
-
-JsonWriter& JsonWriter::null() {
-  separate();
-  out_ += "null";
-  return *this;
-}
-
-JsonWriter& JsonWriter::strings(const std::vector<std::string>& texts) {
-  begin_array();
-  for (const std::string& text : texts) string(text);
-  return end_array();
-}
-
 namespace {
 
 // The length of the valid UTF-8 sequence at text[i], or 0 when it is not one;
@@ -130,28 +45,182 @@ constexpr std::array<bool, 256> kPlain = [] {
   return plain;
 }();
 
+// The end of the run of bytes from `i` that are written as they are
+// (printable ASCII other than '"' and '\\', and whole UTF-8 sequences).
+std::size_t plain_run(std::string_view text, std::size_t i) {
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (kPlain[c]) {
+      ++i;
+      continue;
+    }
+    if (c < 0x80) break;
+    // The usual CJK character: a lead byte with no narrower bounds on its
+    // first continuation byte (not E0, not ED) and two continuation bytes.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && text.size() - i > 2 &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
+    std::size_t prefix = 1;
+    const std::size_t length = utf8_sequence(text, i, prefix);
+    if (length == 0) break;
+    i += length;
+  }
+  return i;
+}
+
+void append_json_string_body(std::string_view text, std::string& out);
+
 }  // namespace
 
-void append_json_string(std::string_view text, std::string& out) {
+bool JsonWriter::comma_due() {
+  if (after_key_) {
+    after_key_ = false;
+    return false;
+  }
+  if (depth_ == 0) return false;
+  const std::uint64_t bit = level_bit();
+  const bool due = (filled_ & bit) != 0;
+  filled_ |= bit;
+  return due;
+}
+
+void JsonWriter::separate() {
+  if (comma_due()) out_ += ',';
+}
+
+void JsonWriter::open(char bracket) {
+  separate();
+  out_ += bracket;
+  ++depth_;
+  filled_ &= ~level_bit();
+}
+
+void JsonWriter::close(char bracket) {
+  out_ += bracket;
+  if (depth_ > 0) --depth_;
+}
+
+JsonWriter& JsonWriter::begin_object() {
+  open('{');
+  return *this;
+}
+
+JsonWriter& JsonWriter::end_object() {
+  close('}');
+  return *this;
+}
+
+JsonWriter& JsonWriter::begin_array() {
+  open('[');
+  return *this;
+}
+
+JsonWriter& JsonWriter::end_array() {
+  close(']');
+  return *this;
+}
+
+void JsonWriter::name_and(std::string_view name, std::string_view tail) {
+  // Keys are short: the separator, the quoted name and what follows it go
+  // out in one append (a longer name in several).
+  char piece[64];
+  std::size_t n = 0;
+  if (comma_due()) piece[n++] = ',';
+  piece[n++] = '"';
+  if (n + name.size() + tail.size() > sizeof piece) {
+    out_.append(piece, n);
+    out_ += name;
+    out_ += tail;
+    return;
+  }
+  name.copy(piece + n, name.size());
+  n += name.size();
+  tail.copy(piece + n, tail.size());
+  n += tail.size();
+  out_.append(piece, n);
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  name_and(name, "\":");
+  after_key_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::field(std::string_view name, bool value) {
+  name_and(name, value ? "\":true" : "\":false");
+  return *this;
+}
+
+JsonWriter& JsonWriter::field(std::string_view name, std::string_view text) {
+  // Most members are a short name and a short text with nothing to escape:
+  // those go out in one append.
+  char piece[128];
+  if (name.size() + text.size() + 6 <= sizeof piece && plain_run(text, 0) == text.size()) {
+    std::size_t n = 0;
+    if (comma_due()) piece[n++] = ',';
+    piece[n++] = '"';
+    name.copy(piece + n, name.size());
+    n += name.size();
+    piece[n++] = '"';
+    piece[n++] = ':';
+    piece[n++] = '"';
+    text.copy(piece + n, text.size());
+    n += text.size();
+    piece[n++] = '"';
+    out_.append(piece, n);
+    return *this;
+  }
+  name_and(name, "\":\"");
+  append_json_string_body(text, out_);
+  out_ += '"';
+  return *this;
+}
+
+JsonWriter& JsonWriter::string(std::string_view text) {
+  separate();
+  append_json_string(text, out_);
+  return *this;
+}
+
+JsonWriter& JsonWriter::boolean(bool value) {
+  separate();
+  out_ += value ? "true" : "false";
+  return *this;
+}
+
+JsonWriter& JsonWriter::integer(std::int64_t value) {
+  separate();
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out_.append(digits, end);
+  return *this;
+}
+
+JsonWriter& JsonWriter::null() {
+  separate();
+  out_ += "null";
+  return *this;
+}
+
+JsonWriter& JsonWriter::strings(const std::vector<std::string>& texts) {
+  begin_array();
+  for (const std::string& text : texts) string(text);
+  return end_array();
+}
+
+namespace {
+
+// append_json_string without the quotes.
+void append_json_string_body(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
+  if (text.empty()) return;  // many of the answers' fields are
   std::size_t i = 0;
   while (i < text.size()) {
-    // A run of bytes written as they are (printable ASCII other than '"' and
-    // '\\', and whole UTF-8 sequences) goes out in one append.
-    std::size_t run = i;
-    while (run < text.size()) {
-      const auto c = static_cast<unsigned char>(text[run]);
-      if (kPlain[c]) {
-        ++run;
-        continue;
-      }
-      if (c < 0x80) break;
-      std::size_t prefix = 1;
-      const std::size_t length = utf8_sequence(text, run, prefix);
-      if (length == 0) break;
-      run += length;
-    }
+    // A run of bytes written as they are goes out in one append.
+    const std::size_t run = plain_run(text, i);
     out.append(text.data() + i, run - i);
     i = run;
     if (i == text.size()) break;
@@ -180,6 +249,13 @@ void append_json_string(std::string_view text, std::string& out) {
     out += "\xEF\xBF\xBD";
     i += prefix;
   }
+}
+
+}  // namespace
+
+void append_json_string(std::string_view text, std::string& out) {
+  out += '"';
+  append_json_string_body(text, out);
   out += '"';
 }
 

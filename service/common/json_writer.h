@@ -34,15 +34,20 @@ class JsonWriter {
   JsonWriter& null();
 
   // key(name) then the value.
-  JsonWriter& field(std::string_view name, std::string_view text) { return key(name).string(text); }
-  JsonWriter& field(std::string_view name, bool value) { return key(name).boolean(value); }
-  JsonWriter& field(std::string_view name, const char* text) { return key(name).string(text); }
+  JsonWriter& field(std::string_view name, std::string_view text);
+  JsonWriter& field(std::string_view name, bool value);
+  JsonWriter& field(std::string_view name, const char* text) { return field(name, std::string_view(text)); }
 
   // A list of texts as a JSON array of strings.
   JsonWriter& strings(const std::vector<std::string>& texts);
 
  private:
+  // Whether a comma goes before the next value or key (and notes that the
+  // open object or array now holds one).
+  bool comma_due();
   void separate();
+  // The separator when one is due, '"', `name` and `tail`, in one append.
+  void name_and(std::string_view name, std::string_view tail);
   void open(char bracket);
   void close(char bracket);
   std::uint64_t level_bit() const { return std::uint64_t{1} << (depth_ < 64 ? depth_ - 1 : 63); }

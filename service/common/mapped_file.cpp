@@ -12,13 +12,6 @@
 
 namespace chaxun::sites {
 
-std::optional<std::uint32_t> ByteView::le(std::size_t offset, std::size_t n) const {
-  if (offset > size_ || size_ - offset < n) return std::nullopt;
-  std::uint32_t value = 0;
-  for (std::size_t i = n; i-- > 0;) value = (value << 8) | data_[offset + i];
-  return value;
-}
-
 std::optional<std::uint64_t> ByteView::u64le(std::size_t offset) const {
   const auto low = u32le(offset);
   const auto high = offset <= SIZE_MAX - 4 ? u32le(offset + 4) : std::nullopt;

@@ -23,7 +23,8 @@ class ByteView {
   std::size_t size() const { return size_; }
   const std::uint8_t* data() const { return data_; }
 
-  // Little-endian unsigned integers of 1 to 4 bytes at `offset`.
+  // Little-endian unsigned integers of 1 to 4 bytes at `offset`; nullopt when
+  // they do not all lie inside. Inline, as the big-endian ones below.
   std::optional<std::uint32_t> u8(std::size_t offset) const { return le(offset, 1); }
   std::optional<std::uint32_t> u16le(std::size_t offset) const { return le(offset, 2); }
   std::optional<std::uint32_t> u24le(std::size_t offset) const { return le(offset, 3); }
@@ -49,7 +50,12 @@ class ByteView {
   std::optional<std::string_view> c_string(std::size_t offset) const;
 
  private:
-  std::optional<std::uint32_t> le(std::size_t offset, std::size_t n) const;
+  std::optional<std::uint32_t> le(std::size_t offset, std::size_t n) const {
+    if (offset > size_ || size_ - offset < n) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = n; i-- > 0;) value = (value << 8) | data_[offset + i];
+    return value;
+  }
 
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;

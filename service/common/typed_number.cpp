@@ -1,6 +1,7 @@
 #include "service/common/typed_number.h"
 
 #include "encoding/lossy_text.h"
+#include "text/ascii.h"
 
 namespace chaxun::sites {
 
@@ -46,6 +47,8 @@ std::string fold_full_width(std::string_view query) {
 }
 
 std::string number_as_typed(std::string_view query) {
+  // Plain digits, as most queries come, have nothing to fold or drop.
+  if (all_ascii_digits(query)) return std::string(query);
   std::string folded = fold_full_width(query);
   std::erase_if(folded, is_number_separator);
   return folded;

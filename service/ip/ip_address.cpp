@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "encoding/lossy_text.h"
@@ -70,9 +71,13 @@ std::string format_ip_address(const IpAddress& address) {
     if (::inet_ntop(AF_INET6, address.v6.data(), buffer, sizeof buffer) == nullptr) return {};
     return buffer;
   }
-  const std::uint32_t v = address.v4;
-  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) +
-         "." + std::to_string(v & 0xFF);
+  // Dotted decimal, written in place: every query's answer holds one.
+  char* at = buffer;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    if (shift != 24) *at++ = '.';
+    at = std::to_chars(at, buffer + sizeof buffer, (address.v4 >> shift) & 0xFF).ptr;
+  }
+  return std::string(buffer, at);
 }
 
 namespace {

@@ -13,6 +13,21 @@
 namespace chaxun::sites {
 namespace {
 
+// A fixed number of bits, all clear at first. (std::vector<bool>'s element
+// access is not inlined, and the opening pass reads one per trie node.)
+class Bits {
+ public:
+  explicit Bits(std::size_t count) : words_((count + 63) / 64), size_(count) {}
+  std::size_t size() const { return size_; }
+  // `i` must be below size().
+  bool test(std::size_t i) const { return (words_[i / 64] >> (i % 64)) & 1; }
+  void set(std::size_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
+
+ private:
+  std::vector<std::uint64_t> words_;
+  std::size_t size_;
+};
+
 int to_int(std::string_view digits) {
   int value = 0;
   for (char c : digits) value = value * 10 + (c - '0');
@@ -349,9 +364,9 @@ std::optional<IpdbReader> IpdbReader::open(const std::string& path, std::string&
                                    "::ffff:0:0/96 (" + std::to_string(v4) + ")");
   }
   reader.v4_root_ = v4;
-  std::vector<bool> in_v4(n, false);
-  std::vector<bool> seen_record(data_area.size(), false);
-  if (v4 < n) in_v4[v4] = true;
+  Bits in_v4(n);
+  Bits seen_record(data_area.size());
+  if (v4 < n) in_v4.set(v4);
   for (std::uint32_t node = 0; node < n; ++node) {
     for (int bit = 0; bit < 2; ++bit) {
       const std::uint32_t value = child(node, bit);
@@ -360,20 +375,20 @@ std::optional<IpdbReader> IpdbReader::open(const std::string& path, std::string&
           return refuse(error, path, "node " + std::to_string(node) + " points back to node " + std::to_string(value) +
                                          " (a loop)");
         }
-        if (in_v4[node]) in_v4[value] = true;
+        if (in_v4.test(node)) in_v4.set(value);
         continue;
       }
       if (value == n) continue;
       const std::size_t offset = value - n;
-      if (offset >= seen_record.size() || !seen_record[offset]) {  // each record checked once
+      if (offset >= seen_record.size() || !seen_record.test(offset)) {  // each record checked once
         const auto length = data_area.u16be(offset);
         if (!length || !data_area.bytes(offset + 2, *length)) {
           return refuse(error, path, "node " + std::to_string(node) + " points at a record outside the file");
         }
-        seen_record[offset] = true;
+        seen_record.set(offset);
         ++reader.records_;
       }
-      ++(in_v4[node] ? reader.ipv4_ranges_ : reader.ipv6_ranges_);
+      ++(in_v4.test(node) ? reader.ipv4_ranges_ : reader.ipv6_ranges_);
     }
   }
   if (v4 > n) {  // all of IPv4 in one range

@@ -70,6 +70,37 @@ TEST(OutputTest, FieldsPickAndOrderInEveryFormat) {
   }
 }
 
+// Look-up mode leaves the summary out when uses_summary says no: the output
+// must then be the same without it, and must differ when it says yes.
+TEST(OutputTest, SummaryIsNeededExactlyWhenWritten) {
+  struct Case {
+    Format format;
+    std::vector<std::string> fields;
+    const char* comment;
+  } cases[] = {
+      {Format::kJsonLines, {}, "JSON Lines' whole object holds no summary"},
+      {Format::kJsonLines, {"input", "answer"}, "--fields naming answer writes it in JSON"},
+      {Format::kJsonLines, {"input", "city"}, "--fields without answer does not"},
+      {Format::kText, {}, "text's default columns show the answer"},
+      {Format::kText, {"input", "kind"}, "text with --fields without answer does not"},
+      {Format::kCsv, {}, "CSV's default fields hold the answer"},
+      {Format::kTsv, {}, "TSV's default fields hold the answer"},
+      {Format::kTsv, {"ok", "answer"}, "TSV with --fields naming answer"},
+      {Format::kCsv, {"error", "province"}, "CSV with --fields without answer"},
+  };
+  std::vector<Item> without = sample();
+  for (Item& item : without) item.answer.summary.clear();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    const FormatOptions options{c.format, c.fields, false};
+    std::string full;
+    std::string bare;
+    format_items(sample(), options, full);
+    format_items(without, options, bare);
+    EXPECT_EQ(full != bare, uses_summary(options));
+  }
+}
+
 TEST(OutputTest, TextAlignsColumnsAndIsSafeOnATerminal) {
   std::string out;
   format_items(sample(), FormatOptions{Format::kText, {}, false}, out);

@@ -47,5 +47,38 @@ TEST(JsonWriterTest, PutsCommasAndColonsInNestedValues) {
       << "appends to what `out` held";
 }
 
+// field() writes a member in one go; it must give what key() then the value
+// gives, in first and later places, for names short and long.
+TEST(JsonWriterTest, FieldWritesAsKeyThenValue) {
+  const std::string long_name(70, 'k');
+  struct Case {
+    std::string name;
+    std::string text;
+    const char* comment;
+  } cases[] = {
+      {"a", "", "empty value"},
+      {"city", "\xE5\xB8\xB8\xE5\xB7\x9E \"q\"\n\xFF", "UTF-8, escapes and a bad byte in the value"},
+      {std::string(58, 'n'), "v", "name that just fits with its comma, quotes and colon"},
+      {std::string(59, 'n'), "v", "name one byte past that"},
+      {long_name, "v", "name longer than the writer's piece"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    std::string one;
+    std::string two;
+    JsonWriter a(one);
+    JsonWriter b(two);
+    a.begin_object().field(c.name, c.text).field(c.name, true).key("o").begin_object().field(c.name, false);
+    a.field(c.name, c.text).end_object().end_object();
+    b.begin_object().key(c.name).string(c.text).key(c.name).boolean(true).key("o").begin_object();
+    b.key(c.name).boolean(false).key(c.name).string(c.text).end_object().end_object();
+    EXPECT_EQ(one, two);
+    std::string value;
+    append_json_string(c.text, value);
+    const std::string quoted = "\"" + c.name + "\":";
+    EXPECT_EQ(one, "{" + quoted + value + "," + quoted + "true,\"o\":{" + quoted + "false," + quoted + value + "}}");
+  }
+}
+
 }  // namespace
 }  // namespace chaxun::sites
