@@ -26,7 +26,7 @@
 #include "app/ui_texts.h"
 #include "lookups/sites.h"
 #include "text/ascii.h"
-#include "update/data_dir.h"
+#include "datadir/data_dir.h"
 
 namespace chaxun {
 

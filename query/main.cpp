@@ -22,7 +22,7 @@
 #include "query/engine.h"
 #include "query/output.h"
 #include "query/pipeline.h"
-#include "update/data_dir.h"
+#include "datadir/data_dir.h"
 
 using namespace chaxun::query;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "update/data_command.h"
-#include "update/data_dir.h"
+#include "datadir/data_dir.h"
 #include "update/notify.h"
 #include "update/updater.h"
 

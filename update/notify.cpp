@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "text/ascii.h"
-#include "update/data_dir.h"
+#include "datadir/data_dir.h"
 #include "update/files.h"
 
 extern char** environ;

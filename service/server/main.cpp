@@ -23,7 +23,7 @@
 #include "service/server/command_line.h"
 #include "service/server/data_set.h"
 #include "service/server/sites_server.h"
-#include "update/data_dir.h"
+#include "datadir/data_dir.h"
 
 using namespace chaxun::sites;
 

@@ -1,4 +1,4 @@
-#include "update/data_dir.h"
+#include "datadir/data_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
