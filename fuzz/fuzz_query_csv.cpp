@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       first = false;
       rebuilt += field;
       const std::string value = csv_field_value(field);
-      const auto quoted = split_csv_fields(csv_quote(value));
+      const std::string quoted_text = csv_quote(value);  // the fields are views into it
+      const auto quoted = split_csv_fields(quoted_text);
       FUZZ_CHECK(quoted.size() == 1 && csv_field_value(quoted[0]) == value);
     }
     FUZZ_CHECK(rebuilt == parts.content);
