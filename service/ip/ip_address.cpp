@@ -72,10 +72,13 @@ std::string format_ip_address(const IpAddress& address) {
     return buffer;
   }
   // Dotted decimal, written in place: every query's answer holds one.
+  // (At most 15 bytes; the bound is checked so that no reading of the code
+  // can find a write past the buffer.)
   char* at = buffer;
+  char* const end = buffer + sizeof buffer;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    if (shift != 24) *at++ = '.';
-    at = std::to_chars(at, buffer + sizeof buffer, (address.v4 >> shift) & 0xFF).ptr;
+    if (shift != 24 && at != end) *at++ = '.';
+    at = std::to_chars(at, end, (address.v4 >> shift) & 0xFF).ptr;
   }
   return std::string(buffer, at);
 }
