@@ -42,13 +42,17 @@ bool is_directory(const std::string& path) {
 
 }  // namespace
 
+std::string_view packaged_data_dir() { return CHAXUN_PACKAGED_DATA_DIR; }
+
+std::string user_state_dir_for_this_run() { return user_state_dir(env("XDG_DATA_HOME"), env("HOME")); }
+
 std::string data_dir_for_this_run(const std::optional<std::string>& option, std::string_view fallback) {
   DataDirChoice choice;
   choice.option = option;
   choice.env = env("CHAXUN_DATA_DIR");
-  choice.user_current = current_link(user_state_dir(env("XDG_DATA_HOME"), env("HOME")));
+  choice.user_current = current_link(user_state_dir_for_this_run());
   choice.user_current_exists = is_directory(choice.user_current);
-  choice.packaged = CHAXUN_PACKAGED_DATA_DIR;
+  choice.packaged = std::string(packaged_data_dir());
   choice.packaged_exists = is_directory(choice.packaged);
   choice.fallback = std::string(fallback);
   return resolve_data_dir(choice);

@@ -42,6 +42,14 @@ struct DataDirChoice {
 // when it exists; else `fallback`.
 std::string resolve_data_dir(const DataDirChoice& choice);
 
+// Where the packaged data is installed (the chaxun-data package), fixed at
+// build time: "/usr/share/chaxun/data" for the prefix /usr.
+std::string_view packaged_data_dir();
+
+// user_state_dir() of this run's $XDG_DATA_HOME and $HOME. Not pure: it
+// reads the environment.
+std::string user_state_dir_for_this_run();
+
 // The data directory for this run of a program: resolve_data_dir over
 // `option` (--data), $CHAXUN_DATA_DIR, the user's current set under
 // $XDG_DATA_HOME or $HOME, the packaged data (fixed at build time) and

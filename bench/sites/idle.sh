@@ -21,20 +21,14 @@ if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt $((IDLE + 200)) ]; th
   exit 1
 fi
 
+source "$(dirname "$0")/sites_service.sh"
 LOG="$(mktemp)"
-SERVICE_PID=""
 cleanup() {
-  if [ -n "$SERVICE_PID" ]; then kill -TERM "$SERVICE_PID" 2> /dev/null || true; wait "$SERVICE_PID" 2> /dev/null || true; fi
+  stop_sites
   rm -f "$LOG"
 }
 trap cleanup EXIT
-"$SITES" --listen 127.0.0.1:0 --data "$DATA" > "$LOG" 2>&1 &
-SERVICE_PID=$!
-until grep -q '^listening on ' "$LOG"; do
-  kill -0 "$SERVICE_PID" 2> /dev/null || { cat "$LOG" >&2; echo "idle.sh: chaxun-sites did not start" >&2; exit 1; }
-  sleep 0.005
-done
-PORT="$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$LOG")"
+start_sites "$DATA" "$LOG"
 
 python3 - "$PORT" "$IDLE" "$SERVICE_PID" > "$OUT/sites_idle_summary.txt" <<'PY'
 import socket, sys, time

@@ -27,13 +27,9 @@ mkdir -p "$OUT"
 command -v wrk > /dev/null || { echo "wrk.sh: wrk is missing (scripts/setup installs it)" >&2; exit 1; }
 ulimit -n "$(ulimit -Hn)"
 
+source "$(dirname "$0")/sites_service.sh"
 LOG="$(mktemp)"
-SERVICE_PID=""
-stop_service() {
-  if [ -n "$SERVICE_PID" ]; then kill -TERM "$SERVICE_PID" 2> /dev/null || true; wait "$SERVICE_PID" 2> /dev/null || true; fi
-  SERVICE_PID=""
-}
-trap 'stop_service; rm -f "$LOG"' EXIT
+trap 'stop_sites; rm -f "$LOG"' EXIT
 
 # name | target
 ROUTES=(
@@ -56,19 +52,13 @@ TICKS_PER_SECOND=$(getconf CLK_TCK)
 # sites_wrk.txt (route names prefixed by PREFIX) and its start time and
 # memory to sites_start.txt.
 measure() {
-  local binary="$1" prefix="$2" start_ns start_ms port rss_start rss_end entry name target status cpu_before
+  local binary="$1" prefix="$2" start_ms port rss_start rss_end entry name target status cpu_before
   # Start time: from the start of the process to its "listening on" line,
   # that is, with every data file loaded.
-  start_ns=$(date +%s%N)
-  "$binary" --listen 127.0.0.1:0 --data "$DATA" > "$LOG" 2>&1 &
-  SERVICE_PID=$!
-  until grep -q '^listening on ' "$LOG"; do
-    kill -0 "$SERVICE_PID" 2> /dev/null || { cat "$LOG" >&2; echo "wrk.sh: $binary did not start" >&2; exit 1; }
-    sleep 0.005
-  done
-  start_ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
-  port="$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$LOG")"
-  rss_start=$(awk '/^VmRSS:/ {print $2}' "/proc/$SERVICE_PID/status")
+  SITES="$binary" start_sites "$DATA" "$LOG"
+  start_ms=$START_MS
+  port=$PORT
+  rss_start=$(rss_kib)
   for entry in "${ROUTES[@]}" "mobile@c256|/search.asp?action=mobile&mobile=1391234"; do
     name="${entry%%|*}"
     target="${entry#*|}"
@@ -83,9 +73,9 @@ measure() {
     fi
     echo "service CPU ticks: $(( $(cpu_ticks) - cpu_before ))" >> "$OUT/sites_wrk.txt"
   done
-  rss_end=$(awk '/^VmRSS:/ {print $2}' "/proc/$SERVICE_PID/status")
+  rss_end=$(rss_kib)
   echo "$prefix $start_ms $rss_start $rss_end" >> "$OUT/sites_start.txt"
-  stop_service
+  stop_sites
 }
 
 measure "$SITES" ""
